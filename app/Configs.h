@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+
+#include <QByteArray>
+#include <QMutex>
+#include <QSqlQuery>
+#include <QString>
+
+// The one settings record: loaded from the `configs` table at start-up, read directly by every
+// module, written back one key at a time on the GUI thread.
+class Configs {
+public:
+    Configs() = default;
+    Configs(const Configs&) = delete;
+    Configs& operator=(const Configs&) = delete;
+
+    // Reads every row of `configs` on the default connection into the record.
+    void Load();
+
+    bool Update(const QString& key, const QByteArray& value);
+    bool Update(const QString& key, const QString& value);
+    bool Update(const QString& key, int value);
+
+    void Lang(const QString& lang);
+    void Quality(int quality);
+    void DlTill(int hour);
+
+    // The string settings the decoder thread reads while the GUI thread may replace them. Both
+    // sides go through these accessors, which copy under `strings`; the plain fields are never
+    // touched from another thread.
+    QString AudioDevice() const;
+    void SetAudioDevice(const QString& device);
+    QString SampleType() const;
+    void SetSampleType(const QString& type);
+
+    // Discards the database and starts a fresh instance of the program; this one quits.
+    static void Reset();
+
+    // Every stored key. The GUI thread writes them; the decoder and downloader threads read some
+    // of them when a medium starts or while they wait, so the scalars are atomics (no lock).
+    QString plang; // GUI thread only
+    std::atomic<bool> ppause{false};
+    std::atomic<bool> pcont{true};
+    std::atomic<int> prate{5};
+    std::atomic<bool> pratea{false};
+    std::atomic<int> pgain{50};
+    std::atomic<int> pcache{2};
+    std::atomic<int> dlfrom{-1};
+    std::atomic<int> dltill{0};
+    std::atomic<bool> vlow{false};
+    std::atomic<bool> vgpu{false};
+    std::atomic<int> vquality{1};
+    std::atomic<int> arate{0};
+    std::atomic<int> amono{0};
+    std::atomic<int> aamp{0};
+
+    // Derived at start-up from the installed translation; never stored.
+    std::atomic<bool> ltr{true};
+
+private:
+    mutable QMutex strings; // guards adevice and asample (written on the GUI thread)
+    QString adevice = QStringLiteral("Default Output Device");
+    QString asample = QStringLiteral("Auto");
+    QSqlQuery query; // reused by every write; GUI thread only
+};
+
+extern Configs* CONFS;
