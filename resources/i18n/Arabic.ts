@@ -23,4 +23,173 @@
       <translation>حدث الخطأ %1 أثناء الوصول إلى قاعدة البيانات. إعادة ضبط البرنامج تُفرغ المكتبة، وتبقى ملفات الدورات على القرص.</translation>
     </message>
   </context>
+  <context>
+    <name>WMain</name>
+    <message>
+      <source>Toggle Sidebar</source>
+      <translation>إظهار/إخفاء الشريط الجانبي</translation>
+    </message>
+  </context>
+  <context>
+    <name>WFoot</name>
+    <message>
+      <source>Play/Pause</source>
+      <translation>تشغيل/إيقاف مؤقت</translation>
+    </message>
+    <message>
+      <source>Open Sidebar</source>
+      <translation>فتح الشريط الجانبي</translation>
+    </message>
+  </context>
+  <context>
+    <name>WGain</name>
+    <message>
+      <source>Mute/Unmute</source>
+      <translation>كتم/إلغاء كتم الصوت</translation>
+    </message>
+  </context>
+  <context>
+    <name>MLoad</name>
+    <message>
+      <source>Network Help</source>
+      <translation>مساعدة الشبكة</translation>
+    </message>
+  </context>
+  <context>
+    <name>WHead</name>
+    <message>
+      <source>Always on Top</source>
+      <translation>دائمًا في المقدمة</translation>
+    </message>
+    <message>
+      <source>Minimize</source>
+      <translation>تصغير</translation>
+    </message>
+    <message>
+      <source>Maximize</source>
+      <translation>تكبير</translation>
+    </message>
+    <message>
+      <source>Normalize</source>
+      <translation>استعادة الحجم</translation>
+    </message>
+    <message>
+      <source>Full Screen</source>
+      <translation>ملء الشاشة</translation>
+    </message>
+    <message>
+      <source>Exit</source>
+      <translation>خروج</translation>
+    </message>
+  </context>
+  <context>
+    <name>MError</name>
+    <message>
+      <source>Redownload</source>
+      <translation>إعادة التنزيل</translation>
+    </message>
+    <message>
+      <source>Retry</source>
+      <translation>إعادة المحاولة</translation>
+    </message>
+    <message>
+      <source>Go to Exam</source>
+      <translation>الذهاب إلى الاختبار</translation>
+    </message>
+    <message>
+      <source>Support</source>
+      <translation>دعم الحزمة</translation>
+    </message>
+    <message>
+      <source>Err Help</source>
+      <translation>مساعدة حول الخطأ</translation>
+    </message>
+    <message>
+      <source>Net Help</source>
+      <translation>مساعدة حول خطأ الشبكة</translation>
+    </message>
+    <message>
+      <source>App DL</source>
+      <translation>تنزيل الإصدار الجديد</translation>
+    </message>
+    <message>
+      <source>App UpNew.</source>
+      <translation>يتوفر إصدار جديد من البرنامج.</translation>
+    </message>
+    <message>
+      <source>App Aduio %1.</source>
+      <translation>حدث الخطأ %1 أثناء تشغيل الصوت.</translation>
+    </message>
+    <message>
+      <source>App Exam.</source>
+      <translation>لم تجتز الاختبار المطلوب مسبقًا لهذا الجزء.</translation>
+    </message>
+    <message>
+      <source>File Open %1.</source>
+      <translation>حدث الخطأ %1 أثناء فتح الملف.</translation>
+    </message>
+    <message>
+      <source>File Read %1.</source>
+      <translation>حدث الخطأ %1 أثناء قراءة الملف.</translation>
+    </message>
+    <message>
+      <source>File Write %1.</source>
+      <translation>حدث الخطأ %1 أثناء كتابة الملف.</translation>
+    </message>
+    <message>
+      <source>File Space %1 &lt; %2.</source>
+      <translation>حرّر مساحة لا تقل عن %2 ميغابايت على القرص %1.</translation>
+    </message>
+    <message>
+      <source>Lcn Offline %1.</source>
+      <translation>خطأ الشبكة %1 أثناء التحديث. يمكنك الاستخدام دون اتصال، لكن البيانات قد تكون قديمة.</translation>
+    </message>
+    <message>
+      <source>App UpReq.</source>
+      <translation>لم يعد هذا الإصدار من البرنامج مدعومًا، يرجى تنزيل الإصدار الجديد وتثبيته.</translation>
+    </message>
+    <message>
+      <source>DL Unknown.</source>
+      <translation>لم يرفع الناشر هذا الملف أو حذفه من الخادم.</translation>
+    </message>
+    <message>
+      <source>DL UpReq.</source>
+      <translation>يتطلب تشغيل هذا الملف إصدارًا أحدث من البرنامج.</translation>
+    </message>
+    <message>
+      <source>DL Incomplete.</source>
+      <translation>لم يكتمل رفع هذا الملف بعد.</translation>
+    </message>
+    <message>
+      <source>DL Limited.</source>
+      <translation>لا يمكن الوصول إلى هذا المحتوى لأحد الأسباب مثل عدم اجتياز الاختبار المطلوب مسبقًا أو عدم دفع الأقساط أو... تواصل مع الدعم لمزيد من المعلومات.</translation>
+    </message>
+    <message>
+      <source>Unknown Error %1-%2.</source>
+      <translation>حدث خطأ غير معروف %1-%2.</translation>
+    </message>
+    <message>
+      <source>App Play %1.</source>
+      <translation>حدث الخطأ %1 أثناء تشغيل الملف.</translation>
+    </message>
+  </context>
+  <context>
+    <name>License</name>
+    <message>
+      <source>License Unreadable.</source>
+      <translation>هذا الملف ليس ترخيص دورة.</translation>
+    </message>
+    <message>
+      <source>License Invalid.</source>
+      <translation>ترخيص الدورة هذا تالف أو غير مكتمل.</translation>
+    </message>
+    <message>
+      <source>License Open %1.</source>
+      <translation>تعذّر فتح ملف الترخيص: %1</translation>
+    </message>
+    <message>
+      <source>License Store %1.</source>
+      <translation>تعذّرت إضافة الدورة إلى المكتبة: %1</translation>
+    </message>
+  </context>
 </TS>

@@ -27,4 +27,173 @@
       <translation>An error %1 occurred while accessing the database. Resetting the program empties the library; course files stay on the disk.</translation>
     </message>
   </context>
+  <context>
+    <name>WMain</name>
+    <message>
+      <source>Toggle Sidebar</source>
+      <translation>Toggle Slidebar</translation>
+    </message>
+  </context>
+  <context>
+    <name>WFoot</name>
+    <message>
+      <source>Play/Pause</source>
+      <translation>Play/Pause</translation>
+    </message>
+    <message>
+      <source>Open Sidebar</source>
+      <translation>Open Slidebar</translation>
+    </message>
+  </context>
+  <context>
+    <name>WGain</name>
+    <message>
+      <source>Mute/Unmute</source>
+      <translation>Mute/Unmute</translation>
+    </message>
+  </context>
+  <context>
+    <name>MLoad</name>
+    <message>
+      <source>Network Help</source>
+      <translation>Network Help</translation>
+    </message>
+  </context>
+  <context>
+    <name>WHead</name>
+    <message>
+      <source>Always on Top</source>
+      <translation>Always on Top</translation>
+    </message>
+    <message>
+      <source>Minimize</source>
+      <translation>Minimize</translation>
+    </message>
+    <message>
+      <source>Maximize</source>
+      <translation>Maximize</translation>
+    </message>
+    <message>
+      <source>Normalize</source>
+      <translation>Normalize</translation>
+    </message>
+    <message>
+      <source>Full Screen</source>
+      <translation>Full Screen</translation>
+    </message>
+    <message>
+      <source>Exit</source>
+      <translation>Exit</translation>
+    </message>
+  </context>
+  <context>
+    <name>MError</name>
+    <message>
+      <source>Redownload</source>
+      <translation>Redownload</translation>
+    </message>
+    <message>
+      <source>Retry</source>
+      <translation>Retry</translation>
+    </message>
+    <message>
+      <source>Go to Exam</source>
+      <translation>Go to Exam</translation>
+    </message>
+    <message>
+      <source>Support</source>
+      <translation>Package Support</translation>
+    </message>
+    <message>
+      <source>Err Help</source>
+      <translation>Error Help</translation>
+    </message>
+    <message>
+      <source>Net Help</source>
+      <translation>Network Error Help</translation>
+    </message>
+    <message>
+      <source>App DL</source>
+      <translation>Download New Version</translation>
+    </message>
+    <message>
+      <source>App UpNew.</source>
+      <translation>A new version of the app is available.</translation>
+    </message>
+    <message>
+      <source>App Aduio %1.</source>
+      <translation>Error%1 in playing audio.</translation>
+    </message>
+    <message>
+      <source>App Exam.</source>
+      <translation>You have not passed the prerequisite test for this part.</translation>
+    </message>
+    <message>
+      <source>File Open %1.</source>
+      <translation>Error %1 occured while openning the file.</translation>
+    </message>
+    <message>
+      <source>File Read %1.</source>
+      <translation>Error %1 occured while reading the file.</translation>
+    </message>
+    <message>
+      <source>File Write %1.</source>
+      <translation>Error %1 occured while writing the file.</translation>
+    </message>
+    <message>
+      <source>File Space %1 &lt; %2.</source>
+      <translation>Free up at least %2 MB of space on drive %1.</translation>
+    </message>
+    <message>
+      <source>Lcn Offline %1.</source>
+      <translation>Network Error%1 while updating. Altough you can use it offline but the data might be outdated.</translation>
+    </message>
+    <message>
+      <source>App UpReq.</source>
+      <translation>This version of the app is no longer supported, please download and instal the new version.</translation>
+    </message>
+    <message>
+      <source>DL Unknown.</source>
+      <translation>This file is not uploaded or removed from the server by the publisher.</translation>
+    </message>
+    <message>
+      <source>DL UpReq.</source>
+      <translation>This file requires a newer version of the app to be played.</translation>
+    </message>
+    <message>
+      <source>DL Incomplete.</source>
+      <translation>This file is not completely uploaded yet.</translation>
+    </message>
+    <message>
+      <source>DL Limited.</source>
+      <translation>It is not possible to access this article due to one of the reasons of not passing the prerequisite exam, not paying the installments or... Contact support for more information.</translation>
+    </message>
+    <message>
+      <source>Unknown Error %1-%2.</source>
+      <translation>Unknown error %1-%2 occured.</translation>
+    </message>
+    <message>
+      <source>App Play %1.</source>
+      <translation>Error %1 occured while playing the file.</translation>
+    </message>
+  </context>
+  <context>
+    <name>License</name>
+    <message>
+      <source>License Unreadable.</source>
+      <translation>This file is not a course license.</translation>
+    </message>
+    <message>
+      <source>License Invalid.</source>
+      <translation>This course license is damaged or incomplete.</translation>
+    </message>
+    <message>
+      <source>License Open %1.</source>
+      <translation>The license file could not be opened: %1</translation>
+    </message>
+    <message>
+      <source>License Store %1.</source>
+      <translation>The course could not be added to the library: %1</translation>
+    </message>
+  </context>
 </TS>

@@ -27,4 +27,173 @@
       <translation>هنگام دسترسی به پایگاه داده خطای %1 رخ داد. بازنشانی برنامه کتابخانه را خالی می‌کند و فایل‌های دوره‌ها روی دیسک می‌مانند.</translation>
     </message>
   </context>
+  <context>
+    <name>WMain</name>
+    <message>
+      <source>Toggle Sidebar</source>
+      <translation>نمایش/پنهان کردن نوار کناری</translation>
+    </message>
+  </context>
+  <context>
+    <name>WFoot</name>
+    <message>
+      <source>Play/Pause</source>
+      <translation>پخش/مکث</translation>
+    </message>
+    <message>
+      <source>Open Sidebar</source>
+      <translation>باز کردن نوار کناری</translation>
+    </message>
+  </context>
+  <context>
+    <name>WGain</name>
+    <message>
+      <source>Mute/Unmute</source>
+      <translation>قطع/وصل صدا</translation>
+    </message>
+  </context>
+  <context>
+    <name>MLoad</name>
+    <message>
+      <source>Network Help</source>
+      <translation>راهنمای شبکه</translation>
+    </message>
+  </context>
+  <context>
+    <name>WHead</name>
+    <message>
+      <source>Always on Top</source>
+      <translation>همیشه در بالا</translation>
+    </message>
+    <message>
+      <source>Minimize</source>
+      <translation>کوچک کردن</translation>
+    </message>
+    <message>
+      <source>Maximize</source>
+      <translation>بزرگ کردن</translation>
+    </message>
+    <message>
+      <source>Normalize</source>
+      <translation>اندازه عادی</translation>
+    </message>
+    <message>
+      <source>Full Screen</source>
+      <translation>تمام صفحه</translation>
+    </message>
+    <message>
+      <source>Exit</source>
+      <translation>خروج</translation>
+    </message>
+  </context>
+  <context>
+    <name>MError</name>
+    <message>
+      <source>Redownload</source>
+      <translation>دانلود دوباره</translation>
+    </message>
+    <message>
+      <source>Retry</source>
+      <translation>تلاش دوباره</translation>
+    </message>
+    <message>
+      <source>Go to Exam</source>
+      <translation>رفتن به آزمون</translation>
+    </message>
+    <message>
+      <source>Support</source>
+      <translation>پشتیبانی بسته</translation>
+    </message>
+    <message>
+      <source>Err Help</source>
+      <translation>راهنمای خطا</translation>
+    </message>
+    <message>
+      <source>Net Help</source>
+      <translation>راهنمای خطای شبکه</translation>
+    </message>
+    <message>
+      <source>App DL</source>
+      <translation>دانلود نسخه جدید</translation>
+    </message>
+    <message>
+      <source>App UpNew.</source>
+      <translation>نسخه جدید برنامه در دسترس است.</translation>
+    </message>
+    <message>
+      <source>App Aduio %1.</source>
+      <translation>خطای %1 در پخش صدا.</translation>
+    </message>
+    <message>
+      <source>App Exam.</source>
+      <translation>شما آزمون پیش‌نیاز این بخش را نگذرانده‌اید.</translation>
+    </message>
+    <message>
+      <source>File Open %1.</source>
+      <translation>هنگام باز کردن فایل خطای %1 رخ داد.</translation>
+    </message>
+    <message>
+      <source>File Read %1.</source>
+      <translation>هنگام خواندن فایل خطای %1 رخ داد.</translation>
+    </message>
+    <message>
+      <source>File Write %1.</source>
+      <translation>هنگام نوشتن فایل خطای %1 رخ داد.</translation>
+    </message>
+    <message>
+      <source>File Space %1 &lt; %2.</source>
+      <translation>دست‌کم %2 مگابایت از فضای درایو %1 را آزاد کنید.</translation>
+    </message>
+    <message>
+      <source>Lcn Offline %1.</source>
+      <translation>خطای شبکه %1 هنگام به‌روزرسانی. می‌توانید به‌صورت آفلاین استفاده کنید، اما ممکن است اطلاعات قدیمی باشد.</translation>
+    </message>
+    <message>
+      <source>App UpReq.</source>
+      <translation>این نسخه از برنامه دیگر پشتیبانی نمی‌شود، لطفاً نسخه جدید را دانلود و نصب کنید.</translation>
+    </message>
+    <message>
+      <source>DL Unknown.</source>
+      <translation>این فایل توسط ناشر بارگذاری نشده یا از سرور حذف شده است.</translation>
+    </message>
+    <message>
+      <source>DL UpReq.</source>
+      <translation>پخش این فایل به نسخه جدیدتری از برنامه نیاز دارد.</translation>
+    </message>
+    <message>
+      <source>DL Incomplete.</source>
+      <translation>این فایل هنوز به‌طور کامل بارگذاری نشده است.</translation>
+    </message>
+    <message>
+      <source>DL Limited.</source>
+      <translation>دسترسی به این بخش به یکی از دلایل گذراندن نشدن آزمون پیش‌نیاز، پرداخت نشدن اقساط یا... ممکن نیست. برای اطلاعات بیشتر با پشتیبانی تماس بگیرید.</translation>
+    </message>
+    <message>
+      <source>Unknown Error %1-%2.</source>
+      <translation>خطای ناشناخته %1-%2 رخ داد.</translation>
+    </message>
+    <message>
+      <source>App Play %1.</source>
+      <translation>هنگام پخش فایل خطای %1 رخ داد.</translation>
+    </message>
+  </context>
+  <context>
+    <name>License</name>
+    <message>
+      <source>License Unreadable.</source>
+      <translation>این فایل مجوز دوره نیست.</translation>
+    </message>
+    <message>
+      <source>License Invalid.</source>
+      <translation>این مجوز دوره خراب یا ناقص است.</translation>
+    </message>
+    <message>
+      <source>License Open %1.</source>
+      <translation>فایل مجوز باز نشد: %1</translation>
+    </message>
+    <message>
+      <source>License Store %1.</source>
+      <translation>دوره به کتابخانه افزوده نشد: %1</translation>
+    </message>
+  </context>
 </TS>

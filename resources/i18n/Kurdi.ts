@@ -27,4 +27,173 @@
       <translation>هەڵەی %1 ڕوویدا لە کاتی بەکارهێنانی داتابەیسەکە. ڕێکخستنەوەی بەرنامەکە کتێبخانەکە بەتاڵ دەکاتەوە و فایلەکانی خولەکان لەسەر دیسکەکە دەمێننەوە.</translation>
     </message>
   </context>
+  <context>
+    <name>WMain</name>
+    <message>
+      <source>Toggle Sidebar</source>
+      <translation>پیشاندان/شاردنەوەی شریتی لاتەنیشت</translation>
+    </message>
+  </context>
+  <context>
+    <name>WFoot</name>
+    <message>
+      <source>Play/Pause</source>
+      <translation>لێدان/وەستاندن</translation>
+    </message>
+    <message>
+      <source>Open Sidebar</source>
+      <translation>کردنەوەی شریتی لاتەنیشت</translation>
+    </message>
+  </context>
+  <context>
+    <name>WGain</name>
+    <message>
+      <source>Mute/Unmute</source>
+      <translation>بێدەنگکردن/دەنگدارکردن</translation>
+    </message>
+  </context>
+  <context>
+    <name>MLoad</name>
+    <message>
+      <source>Network Help</source>
+      <translation>یارمەتی تۆڕ</translation>
+    </message>
+  </context>
+  <context>
+    <name>WHead</name>
+    <message>
+      <source>Always on Top</source>
+      <translation>هەمیشە لە سەرەوە</translation>
+    </message>
+    <message>
+      <source>Minimize</source>
+      <translation>بچووککردنەوە</translation>
+    </message>
+    <message>
+      <source>Maximize</source>
+      <translation>گەورەکردن</translation>
+    </message>
+    <message>
+      <source>Normalize</source>
+      <translation>قەبارەی ئاسایی</translation>
+    </message>
+    <message>
+      <source>Full Screen</source>
+      <translation>پڕ بە شاشە</translation>
+    </message>
+    <message>
+      <source>Exit</source>
+      <translation>دەرچوون</translation>
+    </message>
+  </context>
+  <context>
+    <name>MError</name>
+    <message>
+      <source>Redownload</source>
+      <translation>دابەزاندنەوە</translation>
+    </message>
+    <message>
+      <source>Retry</source>
+      <translation>هەوڵدانەوە</translation>
+    </message>
+    <message>
+      <source>Go to Exam</source>
+      <translation>چوون بۆ تاقیکردنەوە</translation>
+    </message>
+    <message>
+      <source>Support</source>
+      <translation>پشتگیری پاکێج</translation>
+    </message>
+    <message>
+      <source>Err Help</source>
+      <translation>یارمەتی هەڵە</translation>
+    </message>
+    <message>
+      <source>Net Help</source>
+      <translation>یارمەتی هەڵەی تۆڕ</translation>
+    </message>
+    <message>
+      <source>App DL</source>
+      <translation>دابەزاندنی وەشانی نوێ</translation>
+    </message>
+    <message>
+      <source>App UpNew.</source>
+      <translation>وەشانێکی نوێی بەرنامەکە بەردەستە.</translation>
+    </message>
+    <message>
+      <source>App Aduio %1.</source>
+      <translation>هەڵەی %1 لە لێدانی دەنگدا.</translation>
+    </message>
+    <message>
+      <source>App Exam.</source>
+      <translation>تۆ تاقیکردنەوەی پێشمەرجی ئەم بەشەت تێنەپەڕاندووە.</translation>
+    </message>
+    <message>
+      <source>File Open %1.</source>
+      <translation>لە کاتی کردنەوەی فایلەکەدا هەڵەی %1 ڕوویدا.</translation>
+    </message>
+    <message>
+      <source>File Read %1.</source>
+      <translation>لە کاتی خوێندنەوەی فایلەکەدا هەڵەی %1 ڕوویدا.</translation>
+    </message>
+    <message>
+      <source>File Write %1.</source>
+      <translation>لە کاتی نووسینی فایلەکەدا هەڵەی %1 ڕوویدا.</translation>
+    </message>
+    <message>
+      <source>File Space %1 &lt; %2.</source>
+      <translation>لانیکەم %2 مێگابایت لە شوێنی درایڤی %1 بەتاڵ بکەرەوە.</translation>
+    </message>
+    <message>
+      <source>Lcn Offline %1.</source>
+      <translation>هەڵەی تۆڕی %1 لە کاتی نوێکردنەوەدا. دەتوانیت بەبێ ئینتەرنێت بەکاری بهێنیت، بەڵام لەوانەیە زانیارییەکان کۆن بن.</translation>
+    </message>
+    <message>
+      <source>App UpReq.</source>
+      <translation>ئەم وەشانەی بەرنامەکە چیتر پشتگیری ناکرێت، تکایە وەشانە نوێیەکە دابەزێنە و دایبمەزرێنە.</translation>
+    </message>
+    <message>
+      <source>DL Unknown.</source>
+      <translation>ئەم فایلە لەلایەن بڵاوکەرەوە بارنەکراوە یان لە ڕاژەکار سڕاوەتەوە.</translation>
+    </message>
+    <message>
+      <source>DL UpReq.</source>
+      <translation>لێدانی ئەم فایلە پێویستی بە وەشانێکی نوێتری بەرنامەکە هەیە.</translation>
+    </message>
+    <message>
+      <source>DL Incomplete.</source>
+      <translation>ئەم فایلە هێشتا بە تەواوی بارنەکراوە.</translation>
+    </message>
+    <message>
+      <source>DL Limited.</source>
+      <translation>دەستگەیشتن بەم بەشە بەهۆی یەکێک لە هۆکارەکانی وەک تێنەپەڕاندنی تاقیکردنەوەی پێشمەرج، نەدانی قیستەکان یان... ناکرێت. بۆ زانیاری زیاتر پەیوەندی بە پشتگیرییەوە بکە.</translation>
+    </message>
+    <message>
+      <source>Unknown Error %1-%2.</source>
+      <translation>هەڵەیەکی نەناسراو %1-%2 ڕوویدا.</translation>
+    </message>
+    <message>
+      <source>App Play %1.</source>
+      <translation>لە کاتی لێدانی فایلەکەدا هەڵەی %1 ڕوویدا.</translation>
+    </message>
+  </context>
+  <context>
+    <name>License</name>
+    <message>
+      <source>License Unreadable.</source>
+      <translation>ئەم فایلە مۆڵەتی خول نییە.</translation>
+    </message>
+    <message>
+      <source>License Invalid.</source>
+      <translation>ئەم مۆڵەتی خولە تێکچووە یان ناتەواوە.</translation>
+    </message>
+    <message>
+      <source>License Open %1.</source>
+      <translation>فایلی مۆڵەت نەکرایەوە: %1</translation>
+    </message>
+    <message>
+      <source>License Store %1.</source>
+      <translation>خولەکە زیاد نەکرا بۆ کتێبخانە: %1</translation>
+    </message>
+  </context>
 </TS>
