@@ -1,0 +1,97 @@
+#include "app/Network.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QUrl>
+
+namespace Network {
+
+QNetworkProxy ProxyFromSetting(const QString& setting, bool* ok) {
+    *ok = false;
+    const QString text = setting.trimmed();
+    if (text.compare(QLatin1String("direct"), Qt::CaseInsensitive) == 0) {
+        *ok = true;
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    }
+    const QUrl url(text.contains(QLatin1String("://")) ? text : QLatin1String("http://") + text,
+                   QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    const QString path = url.path();
+    if (!url.isValid() || url.host().isEmpty() || (!path.isEmpty() && path != QLatin1String("/")) ||
+        url.hasQuery() || url.hasFragment())
+        return QNetworkProxy();
+    QNetworkProxy proxy;
+    if (scheme == QLatin1String("http")) {
+        proxy = QNetworkProxy(QNetworkProxy::HttpProxy, url.host(), static_cast<quint16>(url.port(8080)));
+    } else if (scheme == QLatin1String("socks5")) {
+        proxy = QNetworkProxy(QNetworkProxy::Socks5Proxy, url.host(), static_cast<quint16>(url.port(1080)));
+    } else {
+        return QNetworkProxy();
+    }
+    proxy.setUser(url.userName());
+    proxy.setPassword(url.password());
+    *ok = true;
+    return proxy;
+}
+
+bool TrustCaFile(const QString& path) {
+    QFile file(path);
+    const QList<QSslCertificate> extra = file.open(QIODevice::ReadOnly)
+                                             ? QSslCertificate::fromData(file.readAll(), QSsl::Pem)
+                                             : QList<QSslCertificate>();
+    if (extra.isEmpty()) return false;
+
+    // The default configuration is shared by every thread's manager; two clients configuring at
+    // once must not lose each other's additions.
+    static QMutex lock;
+    QMutexLocker locked(&lock);
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> trusted = conf.caCertificates();
+    // Naming the trusted set ends Qt's lazy lookup of the system's roots, so they are named too;
+    // the extra CA widens what is trusted and never narrows it.
+    const QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
+    for (const QSslCertificate& c : roots + extra) {
+        if (!trusted.contains(c)) trusted.append(c);
+    }
+    conf.setCaCertificates(trusted);
+    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    QSslConfiguration::setDefaultConfiguration(conf);
+    return true;
+}
+
+bool Configure(QNetworkAccessManager* manager, const Edition& edition) {
+    bool ok = true;
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+
+    // Process-wide, and read again for every request: a proxy exported after start-up is used too.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    if (edition.proxy.isEmpty()) {
+        manager->setProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
+    } else {
+        bool valid = false;
+        const QNetworkProxy proxy = ProxyFromSetting(edition.proxy, &valid);
+        if (valid) {
+            manager->setProxy(proxy);
+        } else {
+            // The setting may carry a password, so it is not repeated here.
+            qWarning(
+                "Network: the proxy setting is not a proxy address; using the system's proxy configuration");
+            manager->setProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
+            ok = false;
+        }
+    }
+
+    if (!edition.caFile.isEmpty() && !TrustCaFile(edition.caFile)) {
+        qWarning("Network: no certificate could be read from the CA file %s", qUtf8Printable(edition.caFile));
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace Network

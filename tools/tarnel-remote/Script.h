@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+namespace remote {
+
+// How the answers to some requests misbehave. A rule matches by host and path prefix; the first
+// matching rule that is not used up shapes the answer.
+struct Rule {
+    // A host name, or a role: "service", "web", "support", "dl" (every delivery host) or "dl" and a
+    // host number ("dl7"). "*" matches every host.
+    QString host;
+    QString path;           // prefix of the request's path; empty matches every path
+    int status = 0;         // answer with this status and a short text instead of the normal answer
+    QString location;       // Location header sent with `status`
+    qint64 throttle = 0;    // body bytes per second; 0 sends as fast as the connection takes them
+    qint64 dropAfter = -1;  // close the connection once this many body bytes went out
+    qint64 stallAfter = -1; // send this many body bytes, then nothing while the connection stays open
+    int count = -1;         // how many requests the rule shapes; -1 has no end
+
+    bool Shapes() const { return status || throttle > 0 || dropAfter >= 0 || stallAfter >= 0; }
+};
+
+// The per-run settings of the simulator, normally read from a JSON file:
+//   {"update": "32-35", "x_wait": 120,
+//    "rules": [{"host": "dl2", "status": 500, "count": 1}, {"host": "dl", "throttle": 65536}]}
+struct Script {
+    QVector<Rule> rules;
+    QByteArray update = "32-32"; // body of the update check: required and latest build
+    int xWait = 0;               // "x-wait" header of the exam start check, in seconds
+
+    // An empty `error` means success.
+    static Script FromJson(const QByteArray& json, QString* error);
+    static Script FromFile(const QString& path, QString* error);
+};
+
+} // namespace remote
