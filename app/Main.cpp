@@ -6,6 +6,7 @@
 #include "app/WDialog.h"
 #include "app/TestSwitch.h"
 #include "app/Win.h"
+#include "library/License.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -18,6 +19,7 @@
 #include <QThread>
 #include <QTranslator>
 
+#include <cstdio>
 #include <memory>
 
 const QString API = QStringLiteral("https://") + Edition::Current().serviceHost +
@@ -180,6 +182,17 @@ int DatabaseFailed() {
     return dialog.exec();
 }
 
+QString ImportArgument(const QStringList& arguments) {
+    const int at = arguments.indexOf(QStringLiteral("--import"));
+    if (at < 0)
+        return QString();
+    if (at + 1 >= arguments.size())
+        return QCoreApplication::translate("Main", "Import Missing.");
+    const QString message = License::Import(arguments.at(at + 1));
+    std::fprintf(stderr, "%s\n", message.isEmpty() ? "imported" : message.toUtf8().constData());
+    return message;
+}
+
 int Run(int argc, char** argv) {
     Prepare();
     QApplication app(argc, argv);
@@ -192,9 +205,12 @@ int Run(int argc, char** argv) {
     if (CONFS->plang.isEmpty())
         ChooseLanguage();
     std::unique_ptr<QTranslator> translator(Translate(CONFS->plang));
+    const QString imported = ImportArgument(app.arguments());
     int result = 0;
     {
         Win win;
+        if (!imported.isEmpty())
+            (new WDialog(&win))->Button(QCoreApplication::translate("Main", "OK"))->Message(imported);
         TestSwitch::QuitWhenShown(&win);
         result = app.exec();
     }

@@ -23,5 +23,7 @@ QString StyleSheet();                 // the global style sheet
 void ChooseLanguage();                // first-run language chooser
 QTranslator* Translate(const QString& lang); // installs the catalogue and derives `ltr`
 int DatabaseFailed();                 // the "DbErr." dialog; returns its result
+// Imports the license named after "--import"; returns the message to show, empty on success.
+QString ImportArgument(const QStringList& arguments);
 
 } // namespace Main

@@ -11,6 +11,14 @@
       <source>Close APP</source>
       <translation>إغلاق البرنامج</translation>
     </message>
+    <message>
+      <source>OK</source>
+      <translation>حسنًا</translation>
+    </message>
+    <message>
+      <source>Import Missing.</source>
+      <translation>اذكر ملف ترخيص الدورة بعد ‎--import.</translation>
+    </message>
   </context>
   <context>
     <name>Win</name>
@@ -190,6 +198,43 @@
     <message>
       <source>License Store %1.</source>
       <translation>تعذّرت إضافة الدورة إلى المكتبة: %1</translation>
+    </message>
+  </context>
+  <context>
+    <name>WPane</name>
+    <message>
+      <source>Back to Courses</source>
+      <translation>العودة إلى الدورات</translation>
+    </message>
+  </context>
+  <context>
+    <name>WSPane</name>
+    <message>
+      <source>Close Search</source>
+      <translation>إغلاق البحث</translation>
+    </message>
+    <message>
+      <source>Search</source>
+      <translation>بحث</translation>
+    </message>
+  </context>
+  <context>
+    <name>WMedia</name>
+    <message>
+      <source>Add to Download List</source>
+      <translation>إضافة إلى قائمة التنزيل</translation>
+    </message>
+    <message>
+      <source>Delete File</source>
+      <translation>حذف الملف</translation>
+    </message>
+    <message>
+      <source>Cancel</source>
+      <translation>إلغاء</translation>
+    </message>
+    <message>
+      <source>Delete %1 File?</source>
+      <translation>هل أنت متأكد أنك تريد حذف ملفات %1؟</translation>
     </message>
   </context>
 </TS>

@@ -15,6 +15,14 @@
       <source>Close APP</source>
       <translation>Close the Program</translation>
     </message>
+    <message>
+      <source>OK</source>
+      <translation>OK</translation>
+    </message>
+    <message>
+      <source>Import Missing.</source>
+      <translation>Name the course license file after --import.</translation>
+    </message>
   </context>
   <context>
     <name>Win</name>
@@ -194,6 +202,43 @@
     <message>
       <source>License Store %1.</source>
       <translation>The course could not be added to the library: %1</translation>
+    </message>
+  </context>
+  <context>
+    <name>WPane</name>
+    <message>
+      <source>Back to Courses</source>
+      <translation>Back to Courses</translation>
+    </message>
+  </context>
+  <context>
+    <name>WSPane</name>
+    <message>
+      <source>Close Search</source>
+      <translation>Close Search</translation>
+    </message>
+    <message>
+      <source>Search</source>
+      <translation>Search</translation>
+    </message>
+  </context>
+  <context>
+    <name>WMedia</name>
+    <message>
+      <source>Add to Download List</source>
+      <translation>Add to Download List</translation>
+    </message>
+    <message>
+      <source>Delete File</source>
+      <translation>Delete File</translation>
+    </message>
+    <message>
+      <source>Cancel</source>
+      <translation>Cancel</translation>
+    </message>
+    <message>
+      <source>Delete %1 File?</source>
+      <translation>Are you sure you want to delete %1 files?</translation>
     </message>
   </context>
 </TS>

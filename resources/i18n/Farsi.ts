@@ -15,6 +15,14 @@
       <source>Close APP</source>
       <translation>بستن برنامه</translation>
     </message>
+    <message>
+      <source>OK</source>
+      <translation>باشه</translation>
+    </message>
+    <message>
+      <source>Import Missing.</source>
+      <translation>نام فایل مجوز دوره را پس از ‎--import بنویسید.</translation>
+    </message>
   </context>
   <context>
     <name>Win</name>
@@ -194,6 +202,43 @@
     <message>
       <source>License Store %1.</source>
       <translation>دوره به کتابخانه افزوده نشد: %1</translation>
+    </message>
+  </context>
+  <context>
+    <name>WPane</name>
+    <message>
+      <source>Back to Courses</source>
+      <translation>بازگشت به دوره‌ها</translation>
+    </message>
+  </context>
+  <context>
+    <name>WSPane</name>
+    <message>
+      <source>Close Search</source>
+      <translation>بستن جستجو</translation>
+    </message>
+    <message>
+      <source>Search</source>
+      <translation>جستجو</translation>
+    </message>
+  </context>
+  <context>
+    <name>WMedia</name>
+    <message>
+      <source>Add to Download List</source>
+      <translation>افزودن به فهرست دانلود</translation>
+    </message>
+    <message>
+      <source>Delete File</source>
+      <translation>حذف فایل</translation>
+    </message>
+    <message>
+      <source>Cancel</source>
+      <translation>انصراف</translation>
+    </message>
+    <message>
+      <source>Delete %1 File?</source>
+      <translation>آیا مطمئن هستید که می‌خواهید فایل‌های %1 را حذف کنید؟</translation>
     </message>
   </context>
 </TS>

@@ -15,6 +15,14 @@
       <source>Close APP</source>
       <translation>داخستنی بەرنامەکە</translation>
     </message>
+    <message>
+      <source>OK</source>
+      <translation>باشە</translation>
+    </message>
+    <message>
+      <source>Import Missing.</source>
+      <translation>ناوی فایلی مۆڵەتی خول لە دوای ‎--import بنووسە.</translation>
+    </message>
   </context>
   <context>
     <name>Win</name>
@@ -194,6 +202,43 @@
     <message>
       <source>License Store %1.</source>
       <translation>خولەکە زیاد نەکرا بۆ کتێبخانە: %1</translation>
+    </message>
+  </context>
+  <context>
+    <name>WPane</name>
+    <message>
+      <source>Back to Courses</source>
+      <translation>گەڕانەوە بۆ خولەکان</translation>
+    </message>
+  </context>
+  <context>
+    <name>WSPane</name>
+    <message>
+      <source>Close Search</source>
+      <translation>داخستنی گەڕان</translation>
+    </message>
+    <message>
+      <source>Search</source>
+      <translation>گەڕان</translation>
+    </message>
+  </context>
+  <context>
+    <name>WMedia</name>
+    <message>
+      <source>Add to Download List</source>
+      <translation>زیادکردن بۆ لیستی داگرتن</translation>
+    </message>
+    <message>
+      <source>Delete File</source>
+      <translation>سڕینەوەی فایل</translation>
+    </message>
+    <message>
+      <source>Cancel</source>
+      <translation>هەڵوەشاندنەوە</translation>
+    </message>
+    <message>
+      <source>Delete %1 File?</source>
+      <translation>دڵنیایت دەتەوێت فایلەکانی %1 بسڕیتەوە؟</translation>
     </message>
   </context>
 </TS>

@@ -1,0 +1,255 @@
+#include "library/WContent.h"
+
+#include "app/Configs.h"
+#include "app/WDialog.h"
+#include "library/ContentHost.h"
+#include "library/Icon.h"
+#include "library/Metrics.h"
+#include "library/WAction.h"
+
+#include <QFileInfo>
+#include <QGestureEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTapAndHoldGesture>
+#include <QTime>
+#include <QVBoxLayout>
+#include <QVariant>
+
+#include <climits>
+
+namespace {
+
+// Seconds as "h:mm:ss" without the leading zero hour and tens of minutes; a span that is no time
+// of day (negative, a day or more) gives an empty text.
+QString Clock(qint64 seconds) {
+    static const QRegularExpression dropz(QStringLiteral("^0:0?"));
+    const QTime time =
+        seconds >= 0 && seconds < 86400 ? QTime::fromMSecsSinceStartOfDay(int(seconds * 1000)) : QTime();
+    QString text = time.toString(QStringLiteral("h:mm:ss"));
+    const QRegularExpressionMatch lead = dropz.match(text);
+    if (lead.hasMatch()) text.remove(lead.capturedStart(), lead.capturedLength());
+    return text;
+}
+
+} // namespace
+
+WContent::WContent(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam, TYPE type,
+                   QWidget* parent)
+    : WSearch(parent), number(number), type(type), preqExam(preqExam), segment(segment),
+      nameLabel(new QLabel(this)), typeLabel(new QLabel(this)) {
+    const QString itemName = item.value(QLatin1String("name")).toString();
+    const QString itemDesc = item.value(QLatin1String("desc")).toString();
+    name = itemName.toLower();
+    desc = itemDesc.toLower();
+    id = QByteArray::fromHex(item.value(QLatin1String("_id")).toString().toLatin1());
+
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(15, 6, 15, 6);
+    box->setSpacing(0);
+    auto* first = new QWidget(this);
+    first->setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(first);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    nameLabel->setParent(first);
+    nameLabel->setObjectName(QStringLiteral("name"));
+    nameLabel->setTextFormat(Qt::PlainText);
+    nameLabel->setText(Tree::Mark() +
+                       Metrics::Elide(QString::number(number) + QStringLiteral(". ") + itemName));
+    nameLabel->setToolTip(itemName);
+    row->addWidget(nameLabel);
+    row->addStretch();
+
+    const int given = type == EXAM
+                          ? item.value(QLatin1String("exam")).toObject().value(QLatin1String("time")).toInt()
+                          : item.value(QLatin1String("time")).toInt();
+    if (given != 0) {
+        // Minutes of a long text or exam would overflow an int of seconds; keep the nearest.
+        const qint64 seconds = type == MEDIA ? qint64(given) / 1000 : qint64(given) * 60;
+        duration = int(qBound<qint64>(INT_MIN, seconds, INT_MAX));
+    }
+    if (duration != 0) {
+        timeLabel = new QLabel(Clock(duration), first);
+        timeLabel->setObjectName(QStringLiteral("time"));
+        timeLabel->setContentsMargins(4, 3, 4, 0);
+        row->addWidget(timeLabel);
+    }
+
+    typeLabel->setParent(first);
+    typeLabel->setPixmap(Icon::Icons.value(item.value(QLatin1String("type")).toString()));
+    row->addWidget(typeLabel);
+    box->addWidget(first);
+
+    const QString text = Tree::DescText(itemDesc, Tree::Mark());
+    if (!text.isEmpty()) {
+        descLabel = Tree::DescLabel(text, this);
+        descLabel->setContentsMargins(0, 5, 0, 0);
+        descLabel->hide();
+        box->addWidget(descLabel);
+    }
+}
+
+bool WContent::Search(const QString& text) {
+    const bool visible = text.isEmpty() || name.contains(text) || desc.contains(text);
+    setVisible(visible);
+    return visible;
+}
+
+void WContent::Mark(bool on) {
+    setStyleSheet(on ? QStringLiteral("WContent {background: #223333} #name {font-weight: bold} "
+                                      "#desc, #time, #name {color: #FFF}")
+                     : QString());
+    if (descLabel) descLabel->setVisible(on);
+    if (!segment) return;
+    segment->head->clickable = !on;
+    segment->head->opacity->setOpacity(on ? 0.3 : 0.999);
+    segment->marked = on;
+    if (on) {
+        segment->expanded = true;
+        segment->body->show();
+        segment->head->Expand(true);
+    }
+}
+
+void WContent::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    if (ContentHost* host = ContentHost::Of(this)) host->Start(this);
+}
+
+WMedia::WMedia(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam, SCourse* course,
+               const QDir& dir, QWidget* parent)
+    : WContent(number, item, segment, preqExam, MEDIA, parent), course(course), dir(dir) {
+    audio = item.value(QLatin1String("type")).toString() == QLatin1String("aud");
+    const QJsonArray sizes = item.value(QLatin1String("size")).toArray();
+    const QJsonArray servers = item.value(QLatin1String("cdn")).toArray();
+    for (int i = 0; i < 2; ++i) {
+        size[i] = sizes.at(i).toInt();
+        cdn[i] = servers.at(i).toInt();
+    }
+    title = item.value(QLatin1String("name")).toString();
+    img = item.value(QLatin1String("img")).toString();
+    for (const QJsonValue& value : item.value(QLatin1String("items")).toArray()) {
+        const QJsonObject chapter = value.toObject();
+        chapters.append(
+            {chapter.value(QLatin1String("name")).toString(), chapter.value(QLatin1String("time")).toInt()});
+    }
+    grabGesture(Qt::TapAndHoldGesture);
+}
+
+int WMedia::Variant() const {
+    return CONFS && CONFS->vlow && size[1] != 0 ? 1 : 0;
+}
+
+QString WMedia::File(int variant) const {
+    return dir.absoluteFilePath(QString::fromLatin1(id.toHex()) +
+                                (variant ? QStringLiteral("L") : QString()) + QStringLiteral(".vesk"));
+}
+
+bool WMedia::event(QEvent* e) {
+    if (!isEnabled()) return false;
+    switch (e->type()) {
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(e);
+        if (mouse->button() == Qt::LeftButton) {
+            if (ContentHost* host = ContentHost::Of(this)) host->Start(this);
+            return true;
+        }
+        if (mouse->button() == Qt::RightButton) {
+            Menu(mapToGlobal(mouse->localPos().toPoint()));
+            return true;
+        }
+        return false;
+    }
+    case QEvent::Gesture: {
+        auto* gesture = static_cast<QGestureEvent*>(e)->gesture(Qt::TapAndHoldGesture);
+        if (gesture && gesture->state() == Qt::GestureStarted)
+            Menu(static_cast<QTapAndHoldGesture*>(gesture)->position().toPoint());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void WMedia::Menu(const QPoint& globalPos) {
+    const int variant = Variant();
+    const QFileInfo file(File(variant));
+    const bool exists = file.exists();
+    QMenu menu(this);
+    if ((exists ? file.size() : 0) < size[variant]) {
+        auto* add = new WAction(tr("Add to Download List"), &menu);
+        connect(add, &QAction::triggered, this, [this, variant] { Enqueue(variant); });
+        menu.addAction(add);
+    }
+    if (exists) {
+        auto* remove = new WAction(tr("Delete File"), &menu);
+        connect(remove, &QAction::triggered, this, [this] { ConfirmDelete(); });
+        menu.addAction(remove);
+    }
+    menu.exec(globalPos);
+}
+
+void WMedia::Enqueue(int variant) {
+    ContentHost* host = ContentHost::Of(this);
+    if (!host) return;
+    QueuedFile file;
+    file.lid = host->Lid();
+    file.cid = host->Cid();
+    file.mid = id;
+    file.low = variant;
+    file.size = size[variant];
+    file.name = title;
+    QSqlQuery& query = host->DownloadQuery();
+    query.prepare(
+        QStringLiteral("INSERT INTO downloads (lid, cid, mid, low, size, name) VALUES (?, ?, ?, ?, ?, ?)"));
+    query.addBindValue(file.lid);
+    query.addBindValue(file.cid);
+    query.addBindValue(file.mid);
+    query.addBindValue(file.low);
+    query.addBindValue(file.size);
+    query.addBindValue(file.name);
+    // A file already queued is refused by the table's unique index: nothing more to do.
+    if (!query.exec()) return;
+    file.id = query.lastInsertId().toLongLong();
+    // Seam: from here the queue shows its new row, hides its "empty" note and calls SDownloads::Next.
+    host->Queued(file);
+}
+
+void WMedia::ConfirmDelete() {
+    auto* dialog = new WDialog(this);
+    dialog->Button(tr("Cancel"))
+        ->Button(tr("Delete File"),
+                 [this] {
+                     if (ContentHost* host = ContentHost::Of(this)) host->Remove(this);
+                 })
+        ->Message(tr("Delete %1 File?").arg(title.toHtmlEscaped()));
+}
+
+WText::WText(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam, const QDir& dir,
+             QWidget* parent)
+    : WContent(number, item, segment, preqExam, TEXT, parent) {
+    text = item.value(QLatin1String("text")).toString();
+    text.replace(QStringLiteral("/img"), dir.absoluteFilePath(QStringLiteral("data")), Qt::CaseSensitive);
+}
+
+WExam::WExam(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam,
+             const QJsonArray& passedExams, QWidget* parent)
+    : WContent(number, item, segment, preqExam, EXAM, parent) {
+    const QJsonObject exam = item.value(QLatin1String("exam")).toObject();
+    passed = passedExams.contains(QJsonValue(item.value(QLatin1String("_id")).toString()));
+    preq = exam.value(QLatin1String("preq")).toInt() != 0;
+    online = exam.value(QLatin1String("online")).toInt() != 0;
+    mark = exam.value(QLatin1String("mark")).toInt();
+    time = exam.value(QLatin1String("time")).toInt();
+    wait = exam.value(QLatin1String("wait")).toInt();
+    items = item.value(QLatin1String("items")).toArray();
+    count = items.size();
+}

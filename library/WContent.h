@@ -1,0 +1,107 @@
+#pragma once
+
+#include "ui/WSlider.h"
+
+#include "library/WSegment.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QJsonArray>
+#include <QString>
+#include <QVector>
+
+class QJsonObject;
+class QLabel;
+class QMouseEvent;
+class SCourse;
+class WExam;
+
+// One content of a course: a numbered row with its name, duration and type picture, and a
+// description that shows only while the content is the current one.
+class WContent : public WSearch {
+    Q_OBJECT
+  public:
+    enum TYPE { MEDIA = 0, TEXT = 1, EXAM = 2 };
+
+    // `segment` and `preqExam` may be null: a content outside any segment, or not gated.
+    WContent(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam, TYPE type,
+             QWidget* parent);
+
+    // Visible when `text` is empty or occurs in the lower-cased name or description (markup
+    // included).
+    bool Search(const QString& text) override;
+    // Highlights the current content (or clears it) and holds its segment open meanwhile.
+    void Mark(bool on);
+
+    int number;
+    TYPE type;
+    int duration = 0; // seconds
+    QByteArray id;    // "_id" as raw bytes
+    WExam* preqExam;
+    WSegment* segment;
+    QLabel* nameLabel;
+    QLabel* timeLabel = nullptr;
+    QLabel* typeLabel;
+    QLabel* descLabel = nullptr;
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+};
+
+// A video or audio content: what the player and the downloaders need to fetch and play it.
+class WMedia : public WContent {
+    Q_OBJECT
+  public:
+    WMedia(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam, SCourse* course,
+           const QDir& dir, QWidget* parent);
+
+    // The file variant in use: 1 (low-complexity) when the setting asks for it and the content has
+    // one, else 0 (normal).
+    int Variant() const;
+    // Absolute path of the variant's file in the course folder.
+    QString File(int variant) const;
+    // The context menu: queue the file for download while it is short, delete it while it exists.
+    void Menu(const QPoint& globalPos);
+
+    bool audio = false;
+    int size[2] = {0, 0}; // bytes of the normal and the low-complexity file; 0: no such file
+    int cdn[2] = {0, 0};  // server masks of the two files, as given
+    QString title;        // the name as written
+    QString img;          // picture shown while an audio plays; empty: the course picture
+    SCourse* course;
+    QDir dir; // the course folder
+    Chapters chapters; // title and start second of each mark, in order
+
+  protected:
+    bool event(QEvent* e) override;
+
+  private:
+    void Enqueue(int variant);
+    void ConfirmDelete();
+};
+
+class WText : public WContent {
+    Q_OBJECT
+  public:
+    WText(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam, const QDir& dir,
+          QWidget* parent);
+
+    QString text; // HTML with its "/img" paths pointing into the course's picture folder
+};
+
+class WExam : public WContent {
+    Q_OBJECT
+  public:
+    // `passedExams` is the user document's list of passed exam identifiers.
+    WExam(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam,
+          const QJsonArray& passedExams, QWidget* parent);
+
+    bool passed = false;
+    bool preq = false; // gates every later content
+    bool online = false;
+    int mark = 0;     // pass mark
+    int time = 0;     // minutes
+    int wait = 0;     // before a retake
+    QJsonArray items; // the questions
+    int count = 0;
+};

@@ -1,0 +1,113 @@
+#include "library/WPane.h"
+
+#include "app/Configs.h"
+#include "ui/BButton.h"
+#include "ui/WLoad.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScroller>
+#include <QScrollerProperties>
+#include <QTimer>
+#include <QVBoxLayout>
+
+WPane::WPane(QWidget* parent)
+    : QWidget(parent), layout(new QVBoxLayout(this)), head(new QFrame(this)), headBox(new QVBoxLayout(head)),
+      row(new QWidget(head)), rowBox(new QHBoxLayout(row)),
+      back(new BButton(CONFS && !CONFS->ltr ? QStringLiteral("a1r") : QStringLiteral("a1l"),
+                       tr("Back to Courses"), 18, 30, 0, 0, row)),
+      title(new QLabel(row)), scroll(new QScrollArea(this)), content(new QWidget) {
+    hide();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    head->setObjectName(QStringLiteral("SHead"));
+    headBox->setContentsMargins(10, 14, 10, 16);
+    rowBox->setContentsMargins(0, 0, 0, 0);
+    rowBox->setSpacing(0);
+    rowBox->addWidget(back);
+    rowBox->addSpacing(3);
+    title->setContentsMargins(0, 0, 0, 0);
+    title->setTextFormat(Qt::PlainText);
+    rowBox->addWidget(title);
+    rowBox->addStretch();
+    headBox->addWidget(row);
+    layout->addWidget(head);
+
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    QScroller::grabGesture(scroll, QScroller::LeftMouseButtonGesture);
+    QScrollerProperties properties = QScroller::scroller(scroll)->scrollerProperties();
+    const QVariant off = QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff);
+    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, off);
+    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, off);
+    QScroller::scroller(scroll)->setScrollerProperties(properties);
+    layout->addWidget(scroll);
+}
+
+QWidget* WPane::Renew() {
+    // takeWidget hands the old content back instead of deleting it on the spot.
+    if (QWidget* old = scroll->takeWidget()) old->deleteLater();
+    content = new QWidget;
+    scroll->setWidget(content);
+    return content;
+}
+
+WSPane::WSPane(QWidget* parent)
+    : WPane(parent), search(new QWidget(head)), edit(new QLineEdit(search)),
+      close(new BButton(QStringLiteral("close"), tr("Close Search"), 18, 30, 0, 0, search)),
+      find(new BButton(QStringLiteral("search"), tr("Search"), 18, 30, 0, 0, row)), timer(new QTimer(this)),
+      load(new WLoad(this, 50, 8, 22, QColor(QStringLiteral("#61D")))) {
+    search->setObjectName(QStringLiteral("search"));
+    search->hide();
+    auto* box = new QHBoxLayout(search);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(edit);
+    box->addWidget(close);
+    headBox->addWidget(search);
+
+    edit->setPlaceholderText(tr("Search"));
+    QKeyEvent direction(QEvent::KeyPress, Qt::Key_Direction_R, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &direction);
+
+    rowBox->addWidget(find);
+
+    timer->setSingleShot(true);
+    load->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout->addWidget(load, 1);
+
+    connect(find, &QPushButton::clicked, this, [this] {
+        edit->setFocus(Qt::OtherFocusReason);
+        search->show();
+        row->hide();
+    });
+    connect(edit, &QLineEdit::textEdited, this, [this] {
+        scroll->hide();
+        load->Show(0);
+        timer->start(1500);
+    });
+    connect(timer, &QTimer::timeout, this, [this] {
+        Search(edit->text().toLower());
+        load->Stop();
+        scroll->show();
+    });
+    connect(close, &QPushButton::clicked, this, [this] {
+        Search(QString());
+        CloseSearch();
+    });
+}
+
+void WSPane::CloseSearch() {
+    edit->clear();
+    row->show();
+    search->hide();
+}

@@ -1,0 +1,107 @@
+#include "library/WSegment.h"
+
+#include "app/Configs.h"
+#include "library/Icon.h"
+#include "library/Links.h"
+#include "library/Metrics.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
+#include <QVBoxLayout>
+
+namespace Tree {
+
+QString DescText(const QString& desc, const QString& mark) {
+    static const QRegularExpression spaces(QStringLiteral("\\s"));
+    const QString visible = QTextDocumentFragment::fromHtml(desc).toPlainText().remove(spaces);
+    if (visible.isEmpty()) return QString();
+    return QStringLiteral("<style>a {color: #FF0}</style><div style='line-height: 1.1;'>") + mark + desc +
+           QStringLiteral("</div>");
+}
+
+QLabel* DescLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("desc"));
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    Links::Attach(label);
+    return label;
+}
+
+QString Mark() {
+    return QString(QChar(!CONFS || CONFS->ltr ? 0x200E : 0x200F));
+}
+
+} // namespace Tree
+
+WSegment::WSegment(const QJsonObject& item, QWidget* parent)
+    : WSearch(parent), head(nullptr), body(new QWidget(this)), bodyBox(new QVBoxLayout(body)) {
+    name = item.value(QLatin1String("name")).toString();
+    desc = item.value(QLatin1String("desc")).toString();
+    head = new WSegHead(this, this); // shows the name, so only now
+
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(head);
+    box->addWidget(body);
+    bodyBox->setContentsMargins(0, 7, 0, 7);
+    bodyBox->setSpacing(0);
+
+    const QString text = Tree::DescText(desc, QString());
+    if (!text.isEmpty()) {
+        descLabel = Tree::DescLabel(text, body);
+        descLabel->setContentsMargins(15, 0, 15, 7);
+        bodyBox->addWidget(descLabel);
+    }
+
+    expanded = false;
+    body->hide();
+    head->Expand(false);
+}
+
+bool WSegment::Search(const QString& text) {
+    bool any = false;
+    for (WSearch* child : body->findChildren<WSearch*>(QString(), Qt::FindDirectChildrenOnly))
+        any = child->Search(text) || any; // every content filters itself
+    setVisible(any || text.isEmpty() || name.contains(text) || desc.contains(text));
+    return false;
+}
+
+WSegHead::WSegHead(WSegment* segment, QWidget* parent)
+    : QWidget(parent), segment(segment), nameLabel(new QLabel(this)), arrow(new QLabel(this)),
+      opacity(new QGraphicsOpacityEffect(arrow)) {
+    setObjectName(QStringLiteral("head"));
+    setCursor(Qt::PointingHandCursor);
+    auto* box = new QHBoxLayout(this);
+    box->setContentsMargins(15, 15, 15, 0);
+    box->setSpacing(0);
+    nameLabel->setObjectName(QStringLiteral("name"));
+    nameLabel->setTextFormat(Qt::PlainText);
+    nameLabel->setText(Metrics::Elide(segment->name));
+    nameLabel->setToolTip(segment->name);
+    box->addWidget(nameLabel);
+    box->addStretch();
+    opacity->setOpacity(1.0);
+    arrow->setGraphicsEffect(opacity);
+    box->addWidget(arrow);
+}
+
+void WSegHead::Expand(bool expanded) {
+    arrow->setPixmap(Icon::Icons.value(expanded ? QStringLiteral("dw") : QStringLiteral("uw")));
+}
+
+void WSegHead::mouseReleaseEvent(QMouseEvent* e) {
+    if (!clickable || e->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(e);
+        return;
+    }
+    segment->expanded = !segment->expanded;
+    segment->body->setVisible(segment->expanded);
+    Expand(segment->expanded);
+}

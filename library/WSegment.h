@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+class QGraphicsOpacityEffect;
+class QJsonObject;
+class QLabel;
+class QMouseEvent;
+class QVBoxLayout;
+class WSegHead;
+
+// An element of the content tree that the search box filters.
+class WSearch : public QFrame {
+    Q_OBJECT
+  public:
+    explicit WSearch(QWidget* parent = nullptr) : QFrame(parent) {}
+
+    // Filters this element for `text` (lower-cased) and tells whether it stays visible.
+    virtual bool Search(const QString& text) = 0;
+
+    QString name;
+    QString desc;
+};
+
+// A segment of a course: a head that folds and unfolds it, and a body with its description and
+// contents. Starts folded.
+class WSegment : public WSearch {
+    Q_OBJECT
+  public:
+    WSegment(const QJsonObject& item, QWidget* parent);
+
+    // Filters the contents; the segment stays while any of them does or its own texts match. Its
+    // own texts are kept as written, so only their lower-case letters can match. Always false.
+    bool Search(const QString& text) override;
+
+    bool expanded = false;
+    bool marked = false; // holds the current content
+    WSegHead* head;
+    QWidget* body;
+    QVBoxLayout* bodyBox;
+    QLabel* descLabel = nullptr;
+};
+
+class WSegHead : public QWidget {
+  public:
+    WSegHead(WSegment* segment, QWidget* parent);
+
+    // Shows the arrow of the folded (false) or unfolded (true) state.
+    void Expand(bool expanded);
+
+    bool clickable = true; // false while the segment holds the current content
+    WSegment* segment;
+    QLabel* nameLabel;
+    QLabel* arrow;
+    QGraphicsOpacityEffect* opacity; // on `arrow`
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+};
+
+namespace Tree {
+
+// The description label's text when `desc` has visible text once its markup and white space are
+// gone, else an empty string. `mark` (a direction mark or nothing) leads the description.
+QString DescText(const QString& desc, const QString& mark);
+// A label for a description text built by DescText: word wrap, safe links.
+QLabel* DescLabel(const QString& text, QWidget* parent);
+// The direction mark of the interface language.
+QString Mark();
+
+} // namespace Tree

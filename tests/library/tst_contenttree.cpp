@@ -1,0 +1,688 @@
+#include "TreeFixture.h"
+
+#include "app/Configs.h"
+#include "app/Database.h"
+#include "app/Main.h"
+#include "app/WDialog.h"
+#include "library/Icon.h"
+#include "library/Links.h"
+#include "library/Metrics.h"
+#include "library/SCourse.h"
+#include "library/WAction.h"
+#include "library/WContent.h"
+#include "ui/BButton.h"
+#include "ui/WLoad.h"
+
+#include <QDesktopServices>
+#include <QGestureEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
+#include <QSpacerItem>
+#include <QSqlQuery>
+#include <QTapAndHoldGesture>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTouchDevice>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+const QString kMarked =
+    "WContent {background: #223333} #name {font-weight: bold} #desc, #time, #name {color: #FFF}";
+
+QByteArray Png(const QPixmap& pixmap) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    pixmap.toImage().save(&buffer, "PNG");
+    return bytes;
+}
+
+// A search page that only records what it is asked to filter.
+class CountingPane : public WSPane {
+  public:
+    QStringList calls;
+    void Search(const QString& text) override { calls.append(text); }
+};
+
+// "+welcome -[Zeta] +setup ...": every element of the page in order, + when not hidden.
+QString Shown(const SCourse& page) {
+    QStringList parts;
+    for (WSearch* element : page.content->findChildren<WSearch*>()) {
+        const bool segment = qobject_cast<WSegment*>(element);
+        parts.append(QString(element->isHidden() ? "-" : "+") +
+                     (segment ? "[" + element->name + "]" : element->name));
+    }
+    return parts.join(' ');
+}
+
+void MakeFile(const QString& path, int bytes) {
+    if (bytes < 0) return;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(QByteArray(bytes, 'v')), qint64(bytes));
+}
+
+QAction* Find(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+QJsonObject Lecture(int normal, int low, const QString& name = "Lecture") {
+    return {{"type", "vid"}, {"_id", "0123456789abcdef01234567"}, {"name", name},
+            {"stat", 1},     {"size", QJsonArray{normal, low}},   {"cdn", QJsonArray{1, 2}}};
+}
+
+} // namespace
+
+// The behaviour of the page frames and the content tree once built.
+class TestContentTree : public QObject {
+    Q_OBJECT
+
+    Configs configs;
+    QTemporaryDir data;
+    QStringList opened;
+
+  public Q_SLOTS:
+    void recordUrl(const QUrl& url) { opened.append(url.toString()); }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(data.isValid());
+        qputenv("TARNEL_DATA_DIR", data.path().toLocal8Bit());
+        QVERIFY(Database::Open());
+        Database::Schema();
+        Main::Look(*qApp);
+        CONFS = &configs;
+        Icon::Fill();
+        Metrics::Init();
+    }
+
+    void init() {
+        configs.ltr = true;
+        configs.vlow = false;
+        QSqlQuery().exec("DELETE FROM downloads");
+    }
+
+    void paneFrame_data() {
+        QTest::addColumn<bool>("ltr");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("left to right") << true << "a1l";
+        QTest::newRow("right to left") << false << "a1r";
+    }
+
+    void paneFrame() {
+        QFETCH(bool, ltr);
+        QFETCH(QString, icon);
+        configs.ltr = ltr;
+        WPane pane;
+        QVERIFY(pane.isHidden());
+        QCOMPARE(pane.head->objectName(), QString("SHead"));
+        QCOMPARE(pane.headBox->contentsMargins(), QMargins(10, 14, 10, 16));
+        QCOMPARE(pane.back->toolTip(), QString("Back to Courses"));
+        QCOMPARE(pane.back->size(), QSize(30, 30));
+        QCOMPARE(pane.back->iconSize(), QSize(18, 18));
+        const QString path = ":/img/" + icon + ".svg";
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(Png(pane.back->icon().pixmap(18)), Png(QIcon(path).pixmap(18)));
+        QCOMPARE(pane.rowBox->itemAt(0)->widget(), pane.back);
+        QVERIFY(pane.rowBox->itemAt(1)->spacerItem());
+        QCOMPARE(pane.rowBox->itemAt(1)->spacerItem()->sizeHint().width(), 3);
+        QCOMPARE(pane.rowBox->itemAt(2)->widget(), pane.title);
+        QCOMPARE(pane.layout->itemAt(0)->widget(), pane.head);
+        QCOMPARE(pane.layout->itemAt(1)->widget(), pane.scroll);
+        QCOMPARE(pane.scroll->widget(), pane.content);
+        QCOMPARE(pane.scroll->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(pane.scroll->frameShape(), QFrame::NoFrame);
+        QCOMPARE(pane.scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(pane.scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QVERIFY(pane.scroll->widgetResizable());
+        QVERIFY(QScroller::hasScroller(pane.scroll));
+        QVERIFY(QScroller::grabbedGesture(pane.scroll) != Qt::GestureType(0));
+        const QScrollerProperties properties = QScroller::scroller(pane.scroll)->scrollerProperties();
+        for (auto metric :
+             {QScrollerProperties::HorizontalOvershootPolicy, QScrollerProperties::VerticalOvershootPolicy})
+            QCOMPARE(properties.scrollMetric(metric).value<QScrollerProperties::OvershootPolicy>(),
+                     QScrollerProperties::OvershootAlwaysOff);
+    }
+
+    void searchRow() {
+        QWidget window;
+        auto* pane = new CountingPane;
+        auto* box = new QVBoxLayout(&window);
+        box->addWidget(pane);
+        pane->show();
+        QCOMPARE(pane->search->objectName(), QString("search"));
+        QCOMPARE(pane->search->parentWidget(), pane->head);
+        QCOMPARE(pane->edit->placeholderText(), QString("Search"));
+        QCOMPARE(pane->find->toolTip(), QString("Search"));
+        QCOMPARE(pane->close->toolTip(), QString("Close Search"));
+        QCOMPARE(pane->find->parentWidget(), pane->row);
+        QVERIFY(pane->timer->isSingleShot());
+        QCOMPARE(pane->layout->itemAt(2)->widget(), pane->load);
+        QCOMPARE(pane->layout->stretch(2), 1);
+        QCOMPARE(pane->load->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(pane->search->isHidden());
+        QVERIFY(pane->load->isHidden());
+        QTest::mouseClick(pane->find, Qt::LeftButton);
+        // Typed text runs right to left: the cursor of the empty line sits at its right end.
+        QTRY_VERIFY2(
+            pane->edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() >
+                pane->edit->width() / 2,
+            qPrintable(QString("cursor at %1 of %2")
+                           .arg(pane->edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x())
+                           .arg(pane->edit->width())));
+        QVERIFY(!pane->search->isHidden());
+        QVERIFY(pane->row->isHidden());
+        QTRY_VERIFY(pane->edit->hasFocus());
+        QVERIFY(pane->calls.isEmpty());
+    }
+
+    // Three quick keys: the page hides behind the spinner and one search runs with the final
+    // text, lower-cased, once the last key has waited out the delay.
+    void searchWaitsForTheLastKey() {
+        QWidget window;
+        auto* pane = new CountingPane;
+        (new QVBoxLayout(&window))->addWidget(pane);
+        pane->show();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(pane->find, Qt::LeftButton);
+        QTest::keyClicks(pane->edit, "AbC");
+        QVERIFY(pane->calls.isEmpty());
+        QCOMPARE(pane->timer->interval(), 1500);
+        QVERIFY(pane->scroll->isHidden());
+        QVERIFY(pane->load->isVisible());
+        QVERIFY(pane->timer->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(pane->calls, QStringList{"abc"}, 10000);
+        QVERIFY(pane->scroll->isVisible());
+        QVERIFY(pane->load->isHidden());
+        QTest::qWait(1700);
+        QCOMPARE(pane->calls, QStringList{"abc"});
+    }
+
+    void everyEditRestartsTheWait() {
+        QWidget window;
+        auto* pane = new CountingPane;
+        (new QVBoxLayout(&window))->addWidget(pane);
+        pane->show();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(pane->find, Qt::LeftButton);
+        QTest::keyClick(pane->edit, Qt::Key_X);
+        QTest::qWait(700);
+        QTest::keyClick(pane->edit, Qt::Key_Y);
+        QVERIFY(pane->timer->remainingTime() > 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->calls, QStringList{"xy"}, 10000);
+    }
+
+    // Closing searches for everything at once and gives the head back to the title; a search
+    // that was still pending runs anyway, with the emptied text.
+    void closeShowsEverythingAndLeavesThePendingSearch() {
+        QWidget window;
+        auto* pane = new CountingPane;
+        (new QVBoxLayout(&window))->addWidget(pane);
+        pane->show();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(pane->find, Qt::LeftButton);
+        QTest::keyClicks(pane->edit, "q");
+        QTest::mouseClick(pane->close, Qt::LeftButton);
+        QCOMPARE(pane->calls, QStringList{""});
+        QVERIFY(pane->edit->text().isEmpty());
+        QVERIFY(!pane->row->isHidden());
+        QVERIFY(pane->search->isHidden());
+        QVERIFY(pane->timer->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(pane->calls, (QStringList{"", ""}), 10000);
+        QVERIFY(pane->scroll->isVisible());
+    }
+
+    void searchFiltersTheTree_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty shows all") << ""
+                                         << "+welcome +[Zeta] +setup +reading +[Other] +zoom call";
+        QTest::newRow("upper-case segment name not found")
+            << "z"
+            << "-welcome -[Zeta] -setup -reading +[Other] +zoom call";
+        QTest::newRow("segment name, contents filtered")
+            << "eta"
+            << "-welcome +[Zeta] -setup -reading -[Other] -zoom call";
+        QTest::newRow("segment description as written")
+            << "basics"
+            << "-welcome -[Zeta] -setup -reading -[Other] -zoom call";
+        QTest::newRow("segment description part") << "asics"
+                                                  << "-welcome +[Zeta] -setup -reading -[Other] -zoom call";
+        QTest::newRow("markup of a description") << "span"
+                                                 << "-welcome +[Zeta] +setup -reading -[Other] -zoom call";
+        QTest::newRow("content outside segments") << "welcome"
+                                                  << "+welcome -[Zeta] -setup -reading -[Other] -zoom call";
+    }
+
+    void searchFiltersTheTree() {
+        QFETCH(QString, shown);
+        QFETCH(QString, text);
+        Host host;
+        host.Build(LoadCourse("search.json"));
+        host.page->Search(text);
+        QCOMPARE(Shown(*host.page), shown);
+        // Folding is left alone: a matching content of a folded segment stays folded away.
+        QVERIFY(!host.Segment("Zeta")->expanded);
+        QVERIFY(host.Segment("Zeta")->body->isHidden());
+        host.page->Search(QString());
+        QCOMPARE(Shown(*host.page), QString("+welcome +[Zeta] +setup +reading +[Other] +zoom call"));
+    }
+
+    void searchBoxFiltersTheCoursePage() {
+        Host host;
+        host.Build(LoadCourse("search.json"));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        QTest::mouseClick(host.page->find, Qt::LeftButton);
+        QTest::keyClicks(host.page->edit, "ZO");
+        QVERIFY(host.page->scroll->isHidden());
+        QCOMPARE(Shown(*host.page), QString("+welcome +[Zeta] +setup +reading +[Other] +zoom call"));
+        QTRY_VERIFY_WITH_TIMEOUT(host.page->scroll->isVisible(), 10000);
+        QCOMPARE(Shown(*host.page), QString("-welcome -[Zeta] -setup -reading +[Other] +zoom call"));
+        QTest::mouseClick(host.page->close, Qt::LeftButton);
+        QCOMPARE(Shown(*host.page), QString("+welcome +[Zeta] +setup +reading +[Other] +zoom call"));
+    }
+
+    void headClickFolds_data() {
+        QTest::addColumn<int>("buttonCode");
+        QTest::addColumn<bool>("folds");
+        QTest::newRow("left") << int(Qt::LeftButton) << true;
+        QTest::newRow("right") << int(Qt::RightButton) << false;
+        QTest::newRow("middle") << int(Qt::MiddleButton) << false;
+    }
+
+    void headClickFolds() {
+        QFETCH(int, buttonCode);
+        QFETCH(bool, folds);
+        const auto button = Qt::MouseButton(buttonCode);
+        Host host;
+        host.Build(LoadCourse("search.json"));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        WSegment* zeta = host.Segment("Zeta");
+        const QByteArray up = Png(Icon::Icons.value("uw"));
+        const QByteArray down = Png(Icon::Icons.value("dw"));
+        QVERIFY(up != down);
+        QTest::mouseClick(zeta->head, button);
+        QCOMPARE(zeta->expanded, folds);
+        QCOMPARE(zeta->body->isHidden(), !folds);
+        QCOMPARE(Png(zeta->head->arrow->pixmap(Qt::ReturnByValue)), folds ? down : up);
+        QTest::mouseClick(zeta->head, button);
+        QVERIFY(!zeta->expanded);
+        QVERIFY(zeta->body->isHidden());
+        QCOMPARE(Png(zeta->head->arrow->pixmap(Qt::ReturnByValue)), up);
+    }
+
+    // Marking the first content of a folded segment opens it, dims its arrow and locks its head;
+    // clearing the mark leaves it open with a working head.
+    void markHoldsTheSegmentOpen() {
+        Host host;
+        host.Build(LoadCourse("search.json"));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        WSegment* zeta = host.Segment("Zeta");
+        WContent* setup = host.Content(2);
+        QVERIFY(setup->descLabel);
+        setup->Mark(true);
+        QCOMPARE(setup->styleSheet(), kMarked);
+        QVERIFY(setup->descLabel->isVisible());
+        QVERIFY(zeta->expanded);
+        QVERIFY(zeta->marked);
+        QVERIFY(zeta->body->isVisible());
+        QVERIFY(!zeta->head->clickable);
+        QCOMPARE(zeta->head->opacity->opacity(), 0.3);
+        QCOMPARE(Png(zeta->head->arrow->pixmap(Qt::ReturnByValue)), Png(Icon::Icons.value("dw")));
+        QTest::mouseClick(zeta->head, Qt::LeftButton);
+        QVERIFY(zeta->expanded);
+        QVERIFY(zeta->body->isVisible());
+
+        setup->Mark(false);
+        QCOMPARE(setup->styleSheet(), QString());
+        QVERIFY(setup->descLabel->isHidden());
+        QVERIFY(!zeta->marked);
+        QVERIFY(zeta->head->clickable);
+        QCOMPARE(zeta->head->opacity->opacity(), 0.999);
+        QVERIFY(zeta->expanded);
+        QVERIFY(zeta->body->isVisible());
+        QTest::mouseClick(zeta->head, Qt::LeftButton);
+        QVERIFY(!zeta->expanded);
+        QVERIFY(zeta->body->isHidden());
+
+        // Outside any segment only the content itself changes.
+        WContent* welcome = host.Content(1);
+        welcome->Mark(true);
+        QCOMPARE(welcome->styleSheet(), kMarked);
+        QVERIFY(!zeta->expanded);
+    }
+
+    void markPaintsTheHighlight_data() {
+        QTest::addColumn<int>("number");
+        QTest::newRow("text on the page") << 1;
+        QTest::newRow("video in a segment") << 2;
+        QTest::newRow("audio") << 3;
+        QTest::newRow("exam") << 6;
+    }
+
+    void markPaintsTheHighlight() {
+        QFETCH(int, number);
+        Host host;
+        host.Build(LoadCourse("layout.json"));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        WContent* content = host.Content(number);
+        const QPoint corner(3, 3); // inside the content's margins, clear of its labels
+        content->Mark(true);
+        QTRY_VERIFY(content->isVisible());
+        QCOMPARE(content->grab().toImage().pixelColor(corner), QColor("#223333"));
+        QCOMPARE(content->nameLabel->font().bold(), true);
+        content->Mark(false);
+        QVERIFY(content->grab().toImage().pixelColor(corner) != QColor("#223333"));
+        QCOMPARE(content->nameLabel->font().bold(), false);
+    }
+
+    void clicksStartContents_data() {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("text, left") << 1 << int(Qt::LeftButton) << true;
+        QTest::newRow("text, right") << 1 << int(Qt::RightButton) << false;
+        QTest::newRow("video, left") << 2 << int(Qt::LeftButton) << true;
+        QTest::newRow("video, middle") << 2 << int(Qt::MiddleButton) << false;
+        QTest::newRow("exam, left") << 6 << int(Qt::LeftButton) << true;
+        QTest::newRow("exam, middle") << 6 << int(Qt::MiddleButton) << false;
+        QTest::newRow("downloadable text, left") << 7 << int(Qt::LeftButton) << true;
+    }
+
+    void clicksStartContents() {
+        QFETCH(int, number);
+        QFETCH(int, button);
+        QFETCH(bool, starts);
+        Host host;
+        host.Build(LoadCourse("layout.json"));
+        host.Segment("First")->body->show();
+        host.Segment("Second")->body->show();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        WContent* content = host.Content(number);
+        QTest::mouseClick(content->nameLabel, Qt::MouseButton(button));
+        QCOMPARE(host.started, starts ? QList<WContent*>{content} : QList<WContent*>{});
+        QVERIFY(host.removed.isEmpty());
+    }
+
+    void mediaEvents() {
+        Host host;
+        host.Build(LoadCourse("layout.json"));
+        auto* media = qobject_cast<WMedia*>(host.Content(2));
+        QObject* object = media; // reaches the override through the public QObject::event
+        QMouseEvent left(QEvent::MouseButtonRelease, QPointF(4, 4), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QMouseEvent middle(QEvent::MouseButtonRelease, QPointF(4, 4), Qt::MiddleButton, Qt::MiddleButton,
+                           Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QEvent enter(QEvent::Enter);
+        QTapAndHoldGesture gesture; // not started: handled, but no menu
+        QGestureEvent gestures({&gesture});
+
+        media->setEnabled(false);
+        QVERIFY(!object->event(&left));
+        QVERIFY(!object->event(&gestures));
+        QVERIFY(host.started.isEmpty());
+
+        media->setEnabled(true);
+        QVERIFY(!object->event(&middle));
+        QVERIFY(!object->event(&press));
+        QVERIFY(!object->event(&enter));
+        QVERIFY(object->event(&gestures));
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        QVERIFY(host.started.isEmpty());
+        QVERIFY(object->event(&left));
+        QCOMPARE(host.started, QList<WContent*>{media});
+    }
+
+    void rightClickOpensTheMenu() {
+        QTemporaryDir dir;
+        Host host;
+        host.Build(LoadCourse("layout.json"), dir.path());
+        host.Segment("First")->body->show();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto* media = qobject_cast<WMedia*>(host.Content(2));
+        QObject* parent = nullptr;
+        bool labels = false;
+        const QStringList entries = WithPopup([&] { QTest::mouseClick(media->nameLabel, Qt::RightButton); },
+                                              [&](QMenu* menu) {
+                                                  parent = menu->parent();
+                                                  labels = !menu->actions().isEmpty() &&
+                                                           qobject_cast<WAction*>(menu->actions().first());
+                                              });
+        QCOMPARE(entries, QStringList{"Add to Download List"});
+        QCOMPARE(parent, media);
+        QVERIFY(labels);
+        QVERIFY(host.started.isEmpty());
+    }
+
+    // A finger held on a medium opens its menu once the hold is recognised.
+    void tapAndHoldOpensTheMenu() {
+        QTemporaryDir dir;
+        Host host;
+        host.Build(LoadCourse("layout.json"), dir.path());
+        host.Segment("First")->body->show();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto* media = qobject_cast<WMedia*>(host.Content(2));
+        QTouchDevice* finger = QTest::createTouchDevice();
+        const QPoint spot = media->nameLabel->mapTo(&host, QPoint(5, 5));
+        QObject* parent = nullptr;
+        const QStringList entries = WithPopup(
+            [&] {
+                QTest::touchEvent(&host, finger).press(0, spot, &host);
+                QTRY_VERIFY_WITH_TIMEOUT(parent != nullptr, 10000);
+                QTest::touchEvent(&host, finger).release(0, spot, &host);
+            },
+            [&](QMenu* menu) { parent = menu->parent(); });
+        QCOMPARE(entries, QStringList{"Add to Download List"});
+        QCOMPARE(parent, media);
+    }
+
+    void menuEntries_data() {
+        QTest::addColumn<bool>("vlow");
+        QTest::addColumn<int>("normal");
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("normalFile"); // bytes on disk, -1 for none
+        QTest::addColumn<int>("lowFile");
+        QTest::addColumn<QStringList>("entries");
+        const QString add = "Add to Download List";
+        const QString del = "Delete File";
+        QTest::newRow("normal complete") << false << 100 << 50 << 100 << -1 << QStringList{del};
+        QTest::newRow("normal longer than declared") << false << 100 << 50 << 150 << -1 << QStringList{del};
+        QTest::newRow("normal partial") << false << 100 << 50 << 40 << -1 << QStringList{add, del};
+        QTest::newRow("normal empty file") << false << 100 << 50 << 0 << -1 << QStringList{add, del};
+        QTest::newRow("normal missing, low irrelevant") << false << 100 << 50 << -1 << 50 << QStringList{add};
+        QTest::newRow("vlow without a low file") << true << 100 << 0 << 100 << -1 << QStringList{del};
+        QTest::newRow("vlow, low missing") << true << 100 << 50 << 100 << -1 << QStringList{add};
+        QTest::newRow("vlow, low partial") << true << 100 << 50 << -1 << 49 << QStringList{add, del};
+        QTest::newRow("vlow, low complete") << true << 100 << 50 << -1 << 50 << QStringList{del};
+        QTest::newRow("nothing to offer, menu still runs") << false << 0 << 0 << -1 << -1 << QStringList{};
+    }
+
+    void menuEntries() {
+        QFETCH(bool, vlow);
+        QFETCH(int, normal);
+        QFETCH(int, low);
+        QFETCH(int, normalFile);
+        QFETCH(int, lowFile);
+        QFETCH(QStringList, entries);
+        configs.vlow = vlow;
+        QTemporaryDir dir;
+        Host host;
+        host.page->Course(QDir(dir.path()), QJsonObject(), QJsonArray{Lecture(normal, low)}, QJsonObject());
+        auto* media = qobject_cast<WMedia*>(host.Content(1));
+        QVERIFY(media);
+        MakeFile(media->File(0), normalFile);
+        MakeFile(media->File(1), lowFile);
+        QCOMPARE(WithPopup([&] { media->Menu(QPoint(20, 20)); }), entries);
+    }
+
+    void addToDownloadListInsertsOnce_data() {
+        QTest::addColumn<bool>("vlow");
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("size");
+        QTest::newRow("normal file") << false << 0 << 1000;
+        QTest::newRow("low-complexity file") << true << 1 << 400;
+    }
+
+    void addToDownloadListInsertsOnce() {
+        QFETCH(bool, vlow);
+        QFETCH(int, low);
+        QFETCH(int, size);
+        configs.vlow = vlow;
+        QTemporaryDir dir;
+        Host host;
+        host.Build(LoadCourse("layout.json"), dir.path());
+        auto* media = qobject_cast<WMedia*>(host.Content(2));
+        auto add = [&] {
+            const QStringList entries =
+                WithPopup([&] { media->Menu(QPoint(5, 5)); },
+                          [](QMenu* menu) {
+                              if (QAction* action = Find(menu, "Add to Download List")) action->trigger();
+                          });
+            QCOMPARE(entries, QStringList{"Add to Download List"});
+        };
+        add();
+        QCOMPARE(host.queued.size(), 1);
+        const QueuedFile file = host.queued.first();
+        QCOMPARE(file.lid, host.lid);
+        QCOMPARE(file.cid, host.cid);
+        QCOMPARE(file.mid, media->id);
+        QCOMPARE(file.low, low);
+        QCOMPARE(file.size, size);
+        QCOMPARE(file.name, QString("Intro"));
+        QVERIFY(file.id > 0);
+        QCOMPARE(host.query->lastInsertId().toLongLong(), file.id); // the queue's own statement ran it
+
+        QSqlQuery rows("SELECT id, lid, cid, mid, low, size, name FROM downloads");
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toLongLong(), file.id);
+        QCOMPARE(rows.value(1).toByteArray(), host.lid);
+        QCOMPARE(rows.value(2).toByteArray(), host.cid);
+        QCOMPARE(rows.value(3).toByteArray(), media->id);
+        QCOMPARE(rows.value(4).toInt(), low);
+        QCOMPARE(rows.value(5).toInt(), size);
+        QCOMPARE(rows.value(6).toString(), QString("Intro"));
+        QVERIFY(!rows.next());
+
+        // The same file again is refused by the unique index; nothing reaches the queue.
+        add();
+        QCOMPARE(host.queued.size(), 1);
+        QSqlQuery count("SELECT COUNT(*) FROM downloads");
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), 1);
+
+        // The other variant of the same medium is a different file.
+        configs.vlow = !configs.vlow;
+        add();
+        QCOMPARE(host.queued.size(), 2);
+        QCOMPARE(host.queued.last().low, 1 - low);
+    }
+
+    void deleteFileAsksFirst_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("removes");
+        QTest::newRow("cancel") << "Cancel" << false;
+        QTest::newRow("delete") << "Delete File" << true;
+    }
+
+    void deleteFileAsksFirst() {
+        QFETCH(bool, removes);
+        QFETCH(QString, button);
+        QTemporaryDir dir;
+        Host host;
+        host.page->Course(QDir(dir.path()), QJsonObject(), QJsonArray{Lecture(100, 0, "Intro & <b>Co</b>")},
+                          QJsonObject());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto* media = qobject_cast<WMedia*>(host.Content(1));
+        MakeFile(media->File(0), 100);
+        const QStringList entries = WithPopup([&] { media->Menu(QPoint(5, 5)); },
+                                              [](QMenu* menu) {
+                                                  if (QAction* action = Find(menu, "Delete File"))
+                                                      action->trigger();
+                                              });
+        QCOMPARE(entries, QStringList{"Delete File"});
+        QPointer<WDialog> dialog = media->findChild<WDialog*>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(qobject_cast<QLabel*>(dialog->Body())->text(),
+                 QString("<div>Delete Intro &amp; &lt;b&gt;Co&lt;/b&gt; File?</div>"));
+        QStringList buttons;
+        QPushButton* chosen = nullptr;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            buttons.append(b->text());
+            if (b->text() == button) chosen = b;
+        }
+        QCOMPARE(buttons, (QStringList{"Cancel", "Delete File"}));
+        QVERIFY(host.removed.isEmpty());
+        QTest::mouseClick(chosen, Qt::LeftButton);
+        QTRY_VERIFY(dialog.isNull());
+        QCOMPARE(host.removed, removes ? QList<WMedia*>{media} : QList<WMedia*>{});
+        QVERIFY(QFile::exists(media->File(0))); // deleting is the window's part
+    }
+
+    void linkSchemes_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://example.org/x?y=1" << true;
+        QTest::newRow("http, upper-case scheme") << "HTTP://example.org/" << true;
+        QTest::newRow("mailto") << "mailto:help@example.org" << true;
+        QTest::newRow("empty mailto") << "mailto:" << false;
+        QTest::newRow("web without a host") << "https:///etc/passwd" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("data") << "data:text/html,hi" << false;
+        QTest::newRow("custom scheme") << "steam://run/1" << false;
+        QTest::newRow("relative") << "page.html" << false;
+        QTest::newRow("picture path") << "/img/a.png" << false;
+    }
+
+    void linkSchemes() {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(Links::Allowed(url), allowed);
+    }
+
+    // A link clicked in a description reaches the desktop only for web pages and mail.
+    void descriptionLinksGoThroughTheCheck() {
+        const QStringList schemes{"http", "https", "mailto", "file", "javascript", "ftp"};
+        for (const QString& scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "recordUrl");
+        Host host;
+        host.Build(LoadCourse("texts.json"));
+        QLabel* label = host.Segment("Linked")->descLabel;
+        QVERIFY(label);
+        for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "https://example.org/x",
+                                 "ftp://example.org/f", "mailto:a@example.org"})
+            QMetaObject::invokeMethod(label, "linkActivated", Q_ARG(QString, link));
+        for (const QString& scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+        QCOMPARE(opened, (QStringList{"https://example.org/x", "mailto:a@example.org"}));
+    }
+};
+
+QTEST_MAIN(TestContentTree)
+#include "tst_contenttree.moc"

@@ -1,0 +1,221 @@
+#include "ui/WMain.h"
+
+#include "playback/MVideoC.h"
+#include "playback/MVideoG.h"
+#include "ui/BButton.h"
+#include "ui/MError.h"
+#include "ui/MLoad.h"
+#include "ui/WFoot.h"
+#include "ui/WHead.h"
+#include "ui/WLogo.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QScrollerProperties>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace {
+
+// Dragging with the left button scrolls, as on a touch screen.
+void Kinetic(QAbstractScrollArea* area) {
+    QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
+}
+
+} // namespace
+
+WMain::WMain(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("main"));
+    setMinimumSize(250, 197);
+    setAttribute(Qt::WA_Hover);
+    sideIcon = QIcon(QStringLiteral(":/img/side.svg"));
+    sideOnIcon = QIcon(QStringLiteral(":/img/side_on.svg"));
+    sideOnVIcon = QIcon(QStringLiteral(":/img/side_on_v.svg"));
+    logo = new WLogo(this);
+    head = new WHead(this);
+}
+
+void WMain::Init() {
+    picture = new QLabel(this);
+    picture->setAlignment(Qt::AlignCenter);
+
+    load = new MLoad(this);
+
+    exam = new QScrollArea(this);
+    exam->setStyleSheet(
+        QStringLiteral("QScrollArea {background: #FFF}QScrollBar::handle {background: #61D}"));
+    exam->setFrameShape(QFrame::NoFrame);
+    exam->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    exam->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    exam->setWidgetResizable(true);
+    exam->setLayoutDirection(Qt::RightToLeft);
+    Kinetic(exam);
+    timer = new QLabel(QStringLiteral("00:00:00"), exam);
+    timer->setObjectName(QStringLiteral("timer"));
+    timer->setStyleSheet(
+        QStringLiteral("background: rgba(0,0,0,0.4); color: #FFF; font-size: 15px; font-weight: "
+                       "bold; border-radius: 3px"));
+    timer->setFixedHeight(34);
+    timer->setContentsMargins(15, 0, 15, 0);
+    timer->hide();
+
+    text = new QTextBrowser(this);
+    text->setFrameShape(QFrame::NoFrame);
+    text->setLayoutDirection(Qt::RightToLeft);
+    text->setContextMenuPolicy(Qt::ActionsContextMenu); // and no actions: no context menu at all
+    text->setOpenExternalLinks(true);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Kinetic(text);
+    QScrollerProperties properties = QScroller::scroller(text->viewport())->scrollerProperties();
+    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                               QVariant::fromValue(QScrollerProperties::OvershootWhenScrollable));
+    QScroller::scroller(text->viewport())->setScrollerProperties(properties);
+    text->document()->setDefaultStyleSheet(QStringLiteral("pre {white-space: normal}"));
+    text->document()->setDocumentMargin(20);
+
+    side = new BButton(QStringLiteral("side_on"), tr("Toggle Sidebar"), 22, 34, 34, 0, this);
+    side->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0.4); border-radius: 3px"));
+    side->hide();
+
+    error = new MError(this);
+    foot = new WFoot(this);
+
+    logo->raise();
+    head->raise();
+
+    ready = true;
+    HideAll();
+    SideIcons();
+    resizeEvent(nullptr);
+}
+
+void WMain::HideAll() {
+    footerAllowed = false;
+    if (!ready)
+        return;
+    load->Stop();
+    error->hide();
+    exam->hide();
+    text->hide();
+    picture->hide();
+    foot->hide();
+    side->hide();
+    if (renderer)
+        renderer->Show(0, 0);
+}
+
+void WMain::Controls(bool show) {
+    if (!ready)
+        return;
+    if (show) {
+        hideCount = 0;
+    } else if (++hideCount != 3) {
+        // The timer keeps ticking while playing; only the third idle tick hides the controls.
+        return;
+    }
+    foot->setVisible(show && footerAllowed);
+    if (head->isVisibleTo(this) == show)
+        return;
+    head->setVisible(show);
+    setCursor(!show && window()->isFullScreen() ? Qt::BlankCursor : Qt::ArrowCursor);
+}
+
+void WMain::SideIcons() {
+    if (!ready)
+        return;
+    const QIcon& icon = !sideVisible ? sideIcon : narrow ? sideOnVIcon : sideOnIcon;
+    side->setIcon(icon);
+    foot->Side()->setIcon(icon);
+}
+
+void WMain::SetVideoSize(int width, int height) {
+    videoWidth = width;
+    videoHeight = height;
+}
+
+QRect WMain::VideoRect() const {
+    const int w = width();
+    const int h = height();
+    // An audio medium reports no picture size; there is nothing to fit.
+    if (videoWidth <= 0 || videoHeight <= 0)
+        return QRect(0, 0, w, h);
+    const int fw = qRound(double(h) * videoWidth / videoHeight);
+    const int fh = qRound(double(videoHeight) * w / videoWidth);
+    if (h < fh)
+        return QRect((w - fw) / 2, 0, fw, h);
+    return QRect(0, (h - fh) / 2, w, fh);
+}
+
+QWidget* WMain::RendererWidget() const {
+    return dynamic_cast<QWidget*>(renderer);
+}
+
+MVideo* WMain::PrepareRenderer(bool gpu, int quality) {
+    if (renderer && gpu == rendererGpu && quality == rendererQuality)
+        return renderer;
+    delete RendererWidget();
+    QWidget* widget;
+    if (gpu) {
+        auto* g = new MVideoG(this, quality);
+        renderer = g;
+        widget = g;
+    } else {
+        auto* c = new MVideoC(this);
+        renderer = c;
+        widget = c;
+    }
+    rendererGpu = gpu;
+    rendererQuality = quality;
+    widget->lower();
+    renderer->Show(0, 0);
+    resizeEvent(nullptr);
+    return renderer;
+}
+
+void WMain::Paint(AVFrame* frame) {
+    if (renderer)
+        renderer->Paint(frame);
+    else
+        av_frame_free(&frame);
+    if (ready && load->Shown())
+        load->Stop();
+}
+
+void WMain::Loading(double x, const QString& message) {
+    if (!ready)
+        return;
+    logo->hide();
+    error->hide();
+    if (x < 1)
+        load->Show(x, message);
+    else if (load->Shown())
+        load->Stop();
+}
+
+void WMain::resizeEvent(QResizeEvent*) {
+    const int w = width();
+    const int h = height();
+    logo->setFixedSize(w, h);
+    head->setFixedWidth(w);
+    if (!ready)
+        return;
+    if (renderer) {
+        const QRect r = VideoRect();
+        renderer->Size(r.topLeft(), r.size());
+    }
+    for (QWidget* page :
+         {static_cast<QWidget*>(load), static_cast<QWidget*>(exam), static_cast<QWidget*>(text),
+          static_cast<QWidget*>(picture), static_cast<QWidget*>(error)})
+        page->setFixedSize(w, h);
+    side->move(w - 48, h - 48);
+    foot->move(0, h - foot->height());
+    foot->setFixedWidth(w);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QIcon>
+#include <QSize>
+#include <QWidget>
+
+struct AVFrame;
+class BButton;
+class MError;
+class MLoad;
+class MVideo;
+class QLabel;
+class QScrollArea;
+class QTextBrowser;
+class WFoot;
+class WHead;
+class WLogo;
+
+// The player view: the left (or upper) area of the main window. It stacks the video renderer, the
+// picture and text viewers, the exam screen, the loading and error overlays, the footer with the
+// controls, the idle picture and the title bar in one rectangle and decides which of them show.
+class WMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit WMain(QWidget* parent = nullptr);
+
+    // Builds the overlays and controls; until then the controls and the overlays' geometry wait.
+    void Init();
+    // Hides every page and overlay (the idle picture and title bar stay as they are).
+    void HideAll();
+    // true shows the title bar and, when allowed, the footer; false counts one idle tick and hides
+    // them at the third.
+    void Controls(bool show);
+    // Gives both side buttons the picture for the side panel's state and the layout mode.
+    void SideIcons();
+    // Makes sure the renderer matches the renderer settings, replacing it when they changed;
+    // returns it.
+    MVideo* PrepareRenderer(bool gpu, int quality);
+
+    bool Ready() const { return ready; }
+    bool Narrow() const { return narrow; }
+    void SetNarrow(bool value) { narrow = value; }
+    bool SideVisible() const { return sideVisible; }
+    void SetSideVisible(bool value) { sideVisible = value; }
+    bool FooterAllowed() const { return footerAllowed; }
+    void SetFooterAllowed(bool value) { footerAllowed = value; }
+    QSize VideoSize() const { return QSize(videoWidth, videoHeight); }
+    void SetVideoSize(int width, int height);
+    const QString& DefaultPicture() const { return defaultPicture; }
+    void SetDefaultPicture(const QString& path) { defaultPicture = path; }
+    int HideCount() const { return hideCount; }
+    // The geometry pass; it reads the size from the widget, so callers may pass no event.
+    void resizeEvent(QResizeEvent* e) override;
+
+    // The video rectangle for the view's size: the largest of the video's aspect ratio, centred.
+    QRect VideoRect() const;
+
+    MVideo* Renderer() const { return renderer; }
+    QWidget* RendererWidget() const;
+    bool RendererGpu() const { return rendererGpu; }
+    int RendererQuality() const { return rendererQuality; }
+
+    WLogo* Logo() const { return logo; }
+    WHead* Head() const { return head; }
+    MLoad* Load() const { return load; }
+    MError* Error() const { return error; }
+    WFoot* Foot() const { return foot; }
+    BButton* Side() const { return side; }
+    // Placeholders of the viewers and the exam screen; their own classes take these places.
+    QLabel* Picture() const { return picture; }
+    QTextBrowser* Text() const { return text; }
+    QScrollArea* Exam() const { return exam; }
+    QLabel* Timer() const { return timer; }
+
+public Q_SLOTS:
+    // A decoded video frame; the renderer owns it from here on.
+    void Paint(AVFrame* frame);
+    // Loading progress below 1 shows the loading overlay with `text`; 1 or more ends it.
+    void Loading(double x, const QString& text);
+
+private:
+    bool ready = false;
+    bool narrow = false;
+    bool sideVisible = true;
+    bool footerAllowed = false;
+    int videoWidth = 1280;
+    int videoHeight = 720;
+    int hideCount = 0;
+    QString defaultPicture;
+    MVideo* renderer = nullptr;
+    bool rendererGpu = false;
+    int rendererQuality = 0;
+
+    QIcon sideIcon;
+    QIcon sideOnIcon;
+    QIcon sideOnVIcon;
+    WLogo* logo;
+    WHead* head;
+    MLoad* load = nullptr;
+    MError* error = nullptr;
+    WFoot* foot = nullptr;
+    BButton* side = nullptr;
+    QLabel* picture = nullptr;
+    QTextBrowser* text = nullptr;
+    QScrollArea* exam = nullptr;
+    QLabel* timer = nullptr;
+};

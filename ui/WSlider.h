@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+#include <QProxyStyle>
+#include <QSlider>
+#include <QString>
+#include <QVector>
+
+// One chapter mark of a medium: its title and the second it starts at.
+struct Chapter {
+    QString title;
+    int start = 0;
+};
+using Chapters = QVector<Chapter>;
+
+// Lets a left click put the slider's handle straight under the cursor instead of paging.
+class SClickable : public QProxyStyle {
+    Q_OBJECT
+public:
+    explicit SClickable(QObject* parent = nullptr);
+
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+};
+
+// The slider of the footer and of the volume and rate controls. It paints its own 2-pixel bar:
+// the track, the part that is already downloaded and the part that was played, with a gap at every
+// chapter start; only the handle comes from the style. The position slider cannot be clicked or
+// dragged past the downloaded part.
+class WSlider : public QSlider {
+    Q_OBJECT
+public:
+    explicit WSlider(QWidget* parent = nullptr);
+
+    double Buffered() const { return buffered; }
+    void SetBuffered(double fraction) {
+        buffered = fraction;
+        update();
+    }
+    // The list stays owned by the caller (the medium) and must outlive its use here.
+    const Chapters* ChapterList() const { return chapters; }
+    void SetChapters(const Chapters* list) {
+        chapters = list;
+        update();
+    }
+
+    static const QColor track;
+    static const QColor loaded;
+    static const QColor played;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    double buffered = 1.0;
+    const Chapters* chapters = nullptr;
+};
