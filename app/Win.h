@@ -1,16 +1,160 @@
 #pragma once
 
-#include <QWidget>
+#include "library/ContentHost.h"
+#include "library/LibraryHost.h"
+#include "playback/Medium.h"
+#include "platform/PowerAssertion.h"
 
+#include <QByteArray>
+#include <QDataStream>
+#include <QDir>
+#include <QFrame>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QPair>
+#include <QSqlQuery>
+#include <QVector>
+
+class Decoder;
+class QGridLayout;
+class QNetworkReply;
+class QSizeGrip;
+class QJsonArray;
+class QKeyEvent;
 class QSqlError;
+class QSqlRecord;
+class WContent;
+class WExam;
+class WMain;
+class WMedia;
+class WSide;
 
-// The main window. For now a plain frame that shows the logo; the player view, the side panel and
-// the playback objects move in as they are built.
-class Win : public QWidget {
+// The one top-level window and the program's hub: a frameless frame with its own title bar, the
+// player view and the side panel, the playback objects and the one network access manager for the
+// service calls. It turns input into playback commands and decoder signals into what the view
+// shows. GUI thread only.
+class Win : public QFrame, public ContentHost, public LibraryHost {
     Q_OBJECT
 public:
-    explicit Win(QWidget* parent = nullptr);
+    Win();
+    ~Win() override;
 
     // Shows the database error dialog (whose only remedy is the reset) unless `error` is none.
-    bool DbError(const QSqlError& error);
+    bool DbError(const QSqlError& error) override;
+
+    // Playback control.
+    void Start(WContent* content) override;
+    void Stop(bool keepView, bool closing);
+    void Remove(WMedia* media) override;
+    void Jump(int seconds);
+    void Gain(int value);
+    void Rate(int value);
+    void Started(Medium* medium, int width, int height);
+    void Downloading(int seconds);
+    void Playing(int seconds, bool afterSeek);
+    void Error(int code, int sub, const QString& text);
+
+    // Service calls.
+    void Upload(int id, const QByteArray& body, bool queueOnly);
+    void Support();
+    template <typename T> static QByteArray Num2Buf(T value);
+
+    // Course opening.
+    void Course(const QByteArray& lid, const QByteArray& cid) override;
+    void CourseLoad(int code, int value, const QString& text);
+    void CourseClose();
+    // The error view's course retry: a course already open from its stored description closes and
+    // opens again, so the refresh is really tried once more.
+    void RetryCourse();
+
+    // Whether an exam runs; its screen arrives with the exam step.
+    bool ExamActive() const { return false; }
+
+    QByteArray Lid() const override { return lid; }
+    QByteArray Cid() const override { return cid; }
+    QSqlQuery& DownloadQuery() override { return downloadQuery; }
+    void Queued(const QueuedFile& file) override;
+
+    void SideTog();
+    void PlayToggle();
+
+    // What tests and the view look at.
+    WMain* Main() const override { return main; }
+    WSide* Side() const { return side; }
+    Decoder* GetDecoder() const { return decoder; }
+    QNetworkAccessManager& Net() { return net; }
+    bool IsPlaying() const { return playing; }
+    bool Pinned() const { return pinned; }
+    int LayoutMode() const { return layoutMode; }
+    const PowerAssertion& Power() const { return power; }
+    const QVector<QPair<qint16, qint16>>& Spans() const { return spans; }
+    WContent* Current() const { return current; }
+    WMedia* CurrentMedia() const { return media; }
+    bool CourseOpen() const { return courseOpen; }
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    void BuildHead();
+    void Connect();
+    void ApplyLayout();
+    void SideIcons();
+    void Pin();
+    void Minimize();
+    void StateChanged();
+    bool Key(QKeyEvent* e);
+    void SeekRequest(int target, int flags);
+    void Indicate(bool on);
+    void FocusChanged(bool active);
+    void CloseSequence();
+    void GiveSize();
+    void CloseSpan();
+    void UpdateCheck();
+    void SendStored();
+    void CourseAnswer(QNetworkReply* reply, const QSqlRecord& row);
+    void CourseShow(const QJsonObject& info, const QJsonArray& data, const QJsonObject& user, qint64 now);
+    QByteArray WatchReport() const;
+    // Seams the text viewer, picture viewer, exam screen and download queue fill later.
+    void ShowText(WContent* text);
+    void ShowExam(WContent* exam);
+    void ShowPicture(const QString& path);
+    void PauseDownload(bool pause, const QByteArray& mid);
+
+    bool pinned = false;
+    bool dragging = false;
+    bool playing = false;
+    int position = 0;
+    int spanStart = 0;
+    int layoutMode = -1;
+    QPoint lastDrag;
+    QNetworkAccessManager net;
+    QByteArray lid;
+    QByteArray cid;
+    QJsonObject user;
+    QDir courseDir;
+    bool courseOpen = false;
+    Decoder* decoder = nullptr; // owned; its own thread
+    WContent* current = nullptr;
+    WMedia* media = nullptr;
+    Medium medium; // what the decoder was last asked to play
+    WExam* preq = nullptr;
+    QSizeGrip* grip = nullptr;
+    QGridLayout* grid = nullptr;
+    WMain* main = nullptr;
+    WSide* side = nullptr;
+    QVector<QPair<qint16, qint16>> spans;
+    PowerAssertion power;
+    QSqlQuery downloadQuery;
 };
+
+template <typename T> QByteArray Win::Num2Buf(T value) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::BigEndian);
+    out << value;
+    return bytes;
+}

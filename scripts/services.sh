@@ -14,7 +14,10 @@ if pactl info >/dev/null 2>&1 && ! pactl list short sinks 2>/dev/null | grep -q 
 fi
 export TARNEL_TEST_DISPLAY="${TARNEL_TEST_DISPLAY:-:97}"
 _n="${TARNEL_TEST_DISPLAY#:}"
-if [ ! -S "/tmp/.X11-unix/X$_n" ]; then
+# A display is up when the pid in its lock file is alive; a stale lock or socket is cleared.
+_xpid="$(tr -d ' ' < "/tmp/.X$_n-lock" 2>/dev/null || true)"
+if [ -z "$_xpid" ] || ! kill -0 "$_xpid" 2>/dev/null; then
+  rm -f "/tmp/.X$_n-lock" "/tmp/.X11-unix/X$_n"
   (Xvfb "$TARNEL_TEST_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &)
   for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$_n" ] && break; sleep 0.1; done
 fi

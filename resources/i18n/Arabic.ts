@@ -30,6 +30,14 @@
       <source>DB %1 Error.</source>
       <translation>حدث الخطأ %1 أثناء الوصول إلى قاعدة البيانات. إعادة ضبط البرنامج تُفرغ المكتبة، وتبقى ملفات الدورات على القرص.</translation>
     </message>
+    <message>
+      <source>Understand</source>
+      <translation>فهمت</translation>
+    </message>
+    <message>
+      <source>Rate Computation.</source>
+      <translation>تؤدي زيادة سرعة التشغيل إلى زيادة عبء المعالجة بالنسبة نفسها، وقد تسبب تقطّع التشغيل في الأجهزة ذات المعالج الضعيف.</translation>
+    </message>
   </context>
   <context>
     <name>WMain</name>
@@ -235,6 +243,142 @@
     <message>
       <source>Delete %1 File?</source>
       <translation>هل أنت متأكد أنك تريد حذف ملفات %1؟</translation>
+    </message>
+  </context>
+  <context>
+    <name>SCourses</name>
+    <message>
+      <source>Courses List</source>
+      <translation>قائمة الدورات</translation>
+    </message>
+    <message>
+      <source>Scheduled Downloads</source>
+      <translation>التنزيلات المجدولة</translation>
+    </message>
+    <message>
+      <source>Settings</source>
+      <translation>الإعدادات</translation>
+    </message>
+    <message>
+      <source>Add Course</source>
+      <translation>إضافة دورة</translation>
+    </message>
+  </context>
+  <context>
+    <name>WCourse</name>
+    <message>
+      <source>Support Page</source>
+      <translation>صفحة دعم الحزمة</translation>
+    </message>
+    <message>
+      <source>Download Page</source>
+      <translation>صفحة التنزيل</translation>
+    </message>
+    <message>
+      <source>Show Storage Location</source>
+      <translation>إظهار مكان التخزين</translation>
+    </message>
+    <message>
+      <source>Change Storage Location</source>
+      <translation>تغيير مكان التخزين</translation>
+    </message>
+    <message>
+      <source>Delete Files</source>
+      <translation>حذف الملفات</translation>
+    </message>
+    <message>
+      <source>Delete Course</source>
+      <translation>حذف الدورة</translation>
+    </message>
+    <message>
+      <source>Cancel</source>
+      <translation>إلغاء</translation>
+    </message>
+    <message>
+      <source>Copy</source>
+      <translation>نسخ</translation>
+    </message>
+    <message>
+      <source>OK</source>
+      <translation>حسنًا</translation>
+    </message>
+    <message>
+      <source>Choose New Location</source>
+      <translation>اختر المكان الجديد</translation>
+    </message>
+    <message>
+      <source>Delete %1 Files?</source>
+      <translation>هل أنت متأكد أنك تريد حذف ملفات %1؟</translation>
+    </message>
+    <message>
+      <source>Delete %1 Course?</source>
+      <translation>حذف الدورة لا يحذف ملفاتها. هل أنت متأكد أنك تريد حذف %1؟</translation>
+    </message>
+    <message>
+      <source>Delete Refused %1.</source>
+      <translation>المجلد %1 ليس مخصصًا لهذه الدورة وحدها، لذلك لم تُحذف ملفاته.</translation>
+    </message>
+  </context>
+  <context>
+    <name>WSide</name>
+    <message>
+      <source>Scheduled Downloads</source>
+      <translation>التنزيلات المجدولة</translation>
+    </message>
+    <message>
+      <source>Settings</source>
+      <translation>الإعدادات</translation>
+    </message>
+    <message>
+      <source>OK</source>
+      <translation>حسنًا</translation>
+    </message>
+    <message>
+      <source>Import Later.</source>
+      <translation>أُضيفت الدورات إلى مكتبتك، وستظهر في قائمة الدورات عند إغلاق الدورة المفتوحة.</translation>
+    </message>
+  </context>
+  <context>
+    <name>SImport</name>
+    <message>
+      <source>Scheduled Downloads</source>
+      <translation>التنزيلات المجدولة</translation>
+    </message>
+    <message>
+      <source>Settings</source>
+      <translation>الإعدادات</translation>
+    </message>
+    <message>
+      <source>Add Courses</source>
+      <translation>إضافة دورات</translation>
+    </message>
+    <message>
+      <source>Library Empty.</source>
+      <translation>لا توجد دورات في مكتبتك بعد.</translation>
+    </message>
+    <message>
+      <source>Import Intro.</source>
+      <translation>تصل الدورات مع ملف ترخيص من ناشرها. افتح الملف لإضافة دوراته إلى مكتبتك.</translation>
+    </message>
+    <message>
+      <source>Open License File</source>
+      <translation>فتح ملف الترخيص</translation>
+    </message>
+    <message>
+      <source>Drop Hint.</source>
+      <translation>يمكنك أيضًا إفلات ملف الترخيص على هذه النافذة.</translation>
+    </message>
+    <message>
+      <source>Open License</source>
+      <translation>فتح ترخيص دورة</translation>
+    </message>
+    <message>
+      <source>License Files</source>
+      <translation>تراخيص الدورات</translation>
+    </message>
+    <message>
+      <source>All Files</source>
+      <translation>كل الملفات</translation>
     </message>
   </context>
 </TS>

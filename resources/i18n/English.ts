@@ -34,6 +34,14 @@
       <source>DB %1 Error.</source>
       <translation>An error %1 occurred while accessing the database. Resetting the program empties the library; course files stay on the disk.</translation>
     </message>
+    <message>
+      <source>Understand</source>
+      <translation>Understand</translation>
+    </message>
+    <message>
+      <source>Rate Computation.</source>
+      <translation>Increasing the playback speed proportionally increases the processing load and in devices with a weak processor, it can cause an interruption in the playback.</translation>
+    </message>
   </context>
   <context>
     <name>WMain</name>
@@ -239,6 +247,142 @@
     <message>
       <source>Delete %1 File?</source>
       <translation>Are you sure you want to delete %1 files?</translation>
+    </message>
+  </context>
+  <context>
+    <name>SCourses</name>
+    <message>
+      <source>Courses List</source>
+      <translation>Courses List</translation>
+    </message>
+    <message>
+      <source>Scheduled Downloads</source>
+      <translation>Scheduled Downloads</translation>
+    </message>
+    <message>
+      <source>Settings</source>
+      <translation>Settings</translation>
+    </message>
+    <message>
+      <source>Add Course</source>
+      <translation>Add Course</translation>
+    </message>
+  </context>
+  <context>
+    <name>WCourse</name>
+    <message>
+      <source>Support Page</source>
+      <translation>Package Support Page</translation>
+    </message>
+    <message>
+      <source>Download Page</source>
+      <translation>Download Page</translation>
+    </message>
+    <message>
+      <source>Show Storage Location</source>
+      <translation>Show Storage Location</translation>
+    </message>
+    <message>
+      <source>Change Storage Location</source>
+      <translation>Change Storage Location</translation>
+    </message>
+    <message>
+      <source>Delete Files</source>
+      <translation>Delete Files</translation>
+    </message>
+    <message>
+      <source>Delete Course</source>
+      <translation>Delete Course</translation>
+    </message>
+    <message>
+      <source>Cancel</source>
+      <translation>Cancel</translation>
+    </message>
+    <message>
+      <source>Copy</source>
+      <translation>Copy</translation>
+    </message>
+    <message>
+      <source>OK</source>
+      <translation>OK</translation>
+    </message>
+    <message>
+      <source>Choose New Location</source>
+      <translation>Choose New Location</translation>
+    </message>
+    <message>
+      <source>Delete %1 Files?</source>
+      <translation>Are you sure you want to delete %1 files?</translation>
+    </message>
+    <message>
+      <source>Delete %1 Course?</source>
+      <translation>Deleting the course will not delete its files. Are you sure you want to delete %1?</translation>
+    </message>
+    <message>
+      <source>Delete Refused %1.</source>
+      <translation>The folder %1 is not kept for this course alone, so its files were not deleted.</translation>
+    </message>
+  </context>
+  <context>
+    <name>WSide</name>
+    <message>
+      <source>Scheduled Downloads</source>
+      <translation>Scheduled Downloads</translation>
+    </message>
+    <message>
+      <source>Settings</source>
+      <translation>Settings</translation>
+    </message>
+    <message>
+      <source>OK</source>
+      <translation>OK</translation>
+    </message>
+    <message>
+      <source>Import Later.</source>
+      <translation>The courses were added to your library. They will appear in the course list when you close the open course.</translation>
+    </message>
+  </context>
+  <context>
+    <name>SImport</name>
+    <message>
+      <source>Scheduled Downloads</source>
+      <translation>Scheduled Downloads</translation>
+    </message>
+    <message>
+      <source>Settings</source>
+      <translation>Settings</translation>
+    </message>
+    <message>
+      <source>Add Courses</source>
+      <translation>Add Courses</translation>
+    </message>
+    <message>
+      <source>Library Empty.</source>
+      <translation>Your library has no courses yet.</translation>
+    </message>
+    <message>
+      <source>Import Intro.</source>
+      <translation>Courses come with a license file from their publisher. Open the file to add its courses to your library.</translation>
+    </message>
+    <message>
+      <source>Open License File</source>
+      <translation>Open License File</translation>
+    </message>
+    <message>
+      <source>Drop Hint.</source>
+      <translation>You can also drop a license file onto this window.</translation>
+    </message>
+    <message>
+      <source>Open License</source>
+      <translation>Open a Course License</translation>
+    </message>
+    <message>
+      <source>License Files</source>
+      <translation>Course licenses</translation>
+    </message>
+    <message>
+      <source>All Files</source>
+      <translation>All files</translation>
     </message>
   </context>
 </TS>

@@ -34,6 +34,14 @@
       <source>DB %1 Error.</source>
       <translation>هنگام دسترسی به پایگاه داده خطای %1 رخ داد. بازنشانی برنامه کتابخانه را خالی می‌کند و فایل‌های دوره‌ها روی دیسک می‌مانند.</translation>
     </message>
+    <message>
+      <source>Understand</source>
+      <translation>متوجه شدم</translation>
+    </message>
+    <message>
+      <source>Rate Computation.</source>
+      <translation>افزایش سرعت پخش بار پردازشی را به همان نسبت بالا می‌برد و در دستگاه‌هایی با پردازنده ضعیف ممکن است باعث قطع شدن پخش شود.</translation>
+    </message>
   </context>
   <context>
     <name>WMain</name>
@@ -239,6 +247,142 @@
     <message>
       <source>Delete %1 File?</source>
       <translation>آیا مطمئن هستید که می‌خواهید فایل‌های %1 را حذف کنید؟</translation>
+    </message>
+  </context>
+  <context>
+    <name>SCourses</name>
+    <message>
+      <source>Courses List</source>
+      <translation>فهرست دوره‌ها</translation>
+    </message>
+    <message>
+      <source>Scheduled Downloads</source>
+      <translation>دانلودهای زمان‌بندی‌شده</translation>
+    </message>
+    <message>
+      <source>Settings</source>
+      <translation>تنظیمات</translation>
+    </message>
+    <message>
+      <source>Add Course</source>
+      <translation>افزودن دوره</translation>
+    </message>
+  </context>
+  <context>
+    <name>WCourse</name>
+    <message>
+      <source>Support Page</source>
+      <translation>صفحه پشتیبانی بسته</translation>
+    </message>
+    <message>
+      <source>Download Page</source>
+      <translation>صفحه دانلود</translation>
+    </message>
+    <message>
+      <source>Show Storage Location</source>
+      <translation>نمایش محل ذخیره</translation>
+    </message>
+    <message>
+      <source>Change Storage Location</source>
+      <translation>تغییر محل ذخیره</translation>
+    </message>
+    <message>
+      <source>Delete Files</source>
+      <translation>حذف فایل‌ها</translation>
+    </message>
+    <message>
+      <source>Delete Course</source>
+      <translation>حذف دوره</translation>
+    </message>
+    <message>
+      <source>Cancel</source>
+      <translation>انصراف</translation>
+    </message>
+    <message>
+      <source>Copy</source>
+      <translation>کپی</translation>
+    </message>
+    <message>
+      <source>OK</source>
+      <translation>باشه</translation>
+    </message>
+    <message>
+      <source>Choose New Location</source>
+      <translation>محل جدید را انتخاب کنید</translation>
+    </message>
+    <message>
+      <source>Delete %1 Files?</source>
+      <translation>آیا مطمئن هستید که می‌خواهید فایل‌های %1 را حذف کنید؟</translation>
+    </message>
+    <message>
+      <source>Delete %1 Course?</source>
+      <translation>حذف دوره فایل‌های آن را حذف نمی‌کند. آیا مطمئن هستید که می‌خواهید %1 را حذف کنید؟</translation>
+    </message>
+    <message>
+      <source>Delete Refused %1.</source>
+      <translation>پوشه %1 تنها برای این دوره نیست، بنابراین فایل‌های آن حذف نشدند.</translation>
+    </message>
+  </context>
+  <context>
+    <name>WSide</name>
+    <message>
+      <source>Scheduled Downloads</source>
+      <translation>دانلودهای زمان‌بندی‌شده</translation>
+    </message>
+    <message>
+      <source>Settings</source>
+      <translation>تنظیمات</translation>
+    </message>
+    <message>
+      <source>OK</source>
+      <translation>باشه</translation>
+    </message>
+    <message>
+      <source>Import Later.</source>
+      <translation>دوره‌ها به کتابخانه شما افزوده شدند و پس از بستن دوره باز، در فهرست دوره‌ها دیده می‌شوند.</translation>
+    </message>
+  </context>
+  <context>
+    <name>SImport</name>
+    <message>
+      <source>Scheduled Downloads</source>
+      <translation>دانلودهای زمان‌بندی‌شده</translation>
+    </message>
+    <message>
+      <source>Settings</source>
+      <translation>تنظیمات</translation>
+    </message>
+    <message>
+      <source>Add Courses</source>
+      <translation>افزودن دوره‌ها</translation>
+    </message>
+    <message>
+      <source>Library Empty.</source>
+      <translation>هنوز دوره‌ای در کتابخانه شما نیست.</translation>
+    </message>
+    <message>
+      <source>Import Intro.</source>
+      <translation>دوره‌ها همراه با یک فایل مجوز از ناشرشان می‌آیند. فایل را باز کنید تا دوره‌های آن به کتابخانه شما افزوده شوند.</translation>
+    </message>
+    <message>
+      <source>Open License File</source>
+      <translation>باز کردن فایل مجوز</translation>
+    </message>
+    <message>
+      <source>Drop Hint.</source>
+      <translation>همچنین می‌توانید فایل مجوز را روی این پنجره رها کنید.</translation>
+    </message>
+    <message>
+      <source>Open License</source>
+      <translation>باز کردن مجوز دوره</translation>
+    </message>
+    <message>
+      <source>License Files</source>
+      <translation>مجوزهای دوره</translation>
+    </message>
+    <message>
+      <source>All Files</source>
+      <translation>همه فایل‌ها</translation>
     </message>
   </context>
 </TS>

@@ -34,6 +34,14 @@
       <source>DB %1 Error.</source>
       <translation>هەڵەی %1 ڕوویدا لە کاتی بەکارهێنانی داتابەیسەکە. ڕێکخستنەوەی بەرنامەکە کتێبخانەکە بەتاڵ دەکاتەوە و فایلەکانی خولەکان لەسەر دیسکەکە دەمێننەوە.</translation>
     </message>
+    <message>
+      <source>Understand</source>
+      <translation>تێگەیشتم</translation>
+    </message>
+    <message>
+      <source>Rate Computation.</source>
+      <translation>زیادکردنی خێرایی لێدان بارى پرۆسێسکردن بە هەمان ڕێژە زیاد دەکات و لە ئامێرە کە پرۆسێسەری لاوازیان هەیە لەوانەیە ببێتە هۆی پچڕانی لێدان.</translation>
+    </message>
   </context>
   <context>
     <name>WMain</name>
@@ -239,6 +247,142 @@
     <message>
       <source>Delete %1 File?</source>
       <translation>دڵنیایت دەتەوێت فایلەکانی %1 بسڕیتەوە؟</translation>
+    </message>
+  </context>
+  <context>
+    <name>SCourses</name>
+    <message>
+      <source>Courses List</source>
+      <translation>لیستی خولەکان</translation>
+    </message>
+    <message>
+      <source>Scheduled Downloads</source>
+      <translation>داگرتنە خشتەکراوەکان</translation>
+    </message>
+    <message>
+      <source>Settings</source>
+      <translation>ڕێکخستنەکان</translation>
+    </message>
+    <message>
+      <source>Add Course</source>
+      <translation>زیادکردنی خول</translation>
+    </message>
+  </context>
+  <context>
+    <name>WCourse</name>
+    <message>
+      <source>Support Page</source>
+      <translation>پەڕەی پشتگیریی پاکێج</translation>
+    </message>
+    <message>
+      <source>Download Page</source>
+      <translation>پەڕەی داگرتن</translation>
+    </message>
+    <message>
+      <source>Show Storage Location</source>
+      <translation>پیشاندانی شوێنی هەڵگرتن</translation>
+    </message>
+    <message>
+      <source>Change Storage Location</source>
+      <translation>گۆڕینی شوێنی هەڵگرتن</translation>
+    </message>
+    <message>
+      <source>Delete Files</source>
+      <translation>سڕینەوەی فایلەکان</translation>
+    </message>
+    <message>
+      <source>Delete Course</source>
+      <translation>سڕینەوەی خول</translation>
+    </message>
+    <message>
+      <source>Cancel</source>
+      <translation>هەڵوەشاندنەوە</translation>
+    </message>
+    <message>
+      <source>Copy</source>
+      <translation>لەبەرگرتنەوە</translation>
+    </message>
+    <message>
+      <source>OK</source>
+      <translation>باشە</translation>
+    </message>
+    <message>
+      <source>Choose New Location</source>
+      <translation>شوێنی نوێ هەڵبژێرە</translation>
+    </message>
+    <message>
+      <source>Delete %1 Files?</source>
+      <translation>دڵنیایت دەتەوێت فایلەکانی %1 بسڕیتەوە؟</translation>
+    </message>
+    <message>
+      <source>Delete %1 Course?</source>
+      <translation>سڕینەوەی خولەکە فایلەکانی ناسڕێتەوە. دڵنیایت دەتەوێت %1 بسڕیتەوە؟</translation>
+    </message>
+    <message>
+      <source>Delete Refused %1.</source>
+      <translation>بوخچەی %1 تەنها بۆ ئەم خولە نییە، بۆیە فایلەکانی نەسڕانەوە.</translation>
+    </message>
+  </context>
+  <context>
+    <name>WSide</name>
+    <message>
+      <source>Scheduled Downloads</source>
+      <translation>داگرتنە خشتەکراوەکان</translation>
+    </message>
+    <message>
+      <source>Settings</source>
+      <translation>ڕێکخستنەکان</translation>
+    </message>
+    <message>
+      <source>OK</source>
+      <translation>باشە</translation>
+    </message>
+    <message>
+      <source>Import Later.</source>
+      <translation>خولەکان زیادکران بۆ کتێبخانەکەت و کاتێک خولە کراوەکە دادەخەیت لە لیستی خولەکاندا دەردەکەون.</translation>
+    </message>
+  </context>
+  <context>
+    <name>SImport</name>
+    <message>
+      <source>Scheduled Downloads</source>
+      <translation>داگرتنە خشتەکراوەکان</translation>
+    </message>
+    <message>
+      <source>Settings</source>
+      <translation>ڕێکخستنەکان</translation>
+    </message>
+    <message>
+      <source>Add Courses</source>
+      <translation>زیادکردنی خولەکان</translation>
+    </message>
+    <message>
+      <source>Library Empty.</source>
+      <translation>هێشتا هیچ خولێک لە کتێبخانەکەتدا نییە.</translation>
+    </message>
+    <message>
+      <source>Import Intro.</source>
+      <translation>خولەکان لەگەڵ فایلێکی مۆڵەت لە بڵاوکەرەوەکەیانەوە دێن. فایلەکە بکەرەوە بۆ ئەوەی خولەکانی زیاد بکرێن بۆ کتێبخانەکەت.</translation>
+    </message>
+    <message>
+      <source>Open License File</source>
+      <translation>کردنەوەی فایلی مۆڵەت</translation>
+    </message>
+    <message>
+      <source>Drop Hint.</source>
+      <translation>دەتوانیت فایلی مۆڵەتەکە ڕابکێشیت و لەسەر ئەم پەنجەرەیە دایبنێیت.</translation>
+    </message>
+    <message>
+      <source>Open License</source>
+      <translation>کردنەوەی مۆڵەتی خول</translation>
+    </message>
+    <message>
+      <source>License Files</source>
+      <translation>مۆڵەتەکانی خول</translation>
+    </message>
+    <message>
+      <source>All Files</source>
+      <translation>هەموو فایلەکان</translation>
     </message>
   </context>
 </TS>

@@ -1,0 +1,250 @@
+// The main window's calls to the publisher's service: the report queue, the update check, the
+// support page, and opening a course with its refresh.
+#include "app/Configs.h"
+#include "app/Edition.h"
+#include "app/Main.h"
+#include "app/Win.h"
+#include "library/SCourse.h"
+#include "library/SCourses.h"
+#include "library/SImport.h"
+#include "library/WSide.h"
+#include "playback/Decoder.h"
+#include "ui/MError.h"
+#include "ui/WLogo.h"
+#include "ui/WMain.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <QVariant>
+
+namespace {
+
+QNetworkRequest Post(const QString& address) {
+    QNetworkRequest request{QUrl(address)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    return request;
+}
+
+QJsonObject Object(const QVariant& value) {
+    return QJsonDocument::fromJson(value.toString().toUtf8()).object();
+}
+
+QString Compact(const QJsonValue& value) {
+    const QJsonDocument doc = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
+}
+
+qint64 Revision(const QString& sec) {
+    QByteArray bytes = QByteArray::fromBase64(sec.toLatin1()).left(8);
+    if (bytes.size() < 8)
+        return 0;
+    QDataStream in(bytes);
+    in.setByteOrder(QDataStream::BigEndian);
+    qint64 value = 0;
+    in >> value;
+    return value;
+}
+
+void Bind(QSqlQuery& q, const QVariantList& values) {
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+}
+
+} // namespace
+
+void Win::Upload(int id, const QByteArray& body, bool queueOnly) {
+    QByteArray message = body;
+    if (id < 0) {
+        message = QByteArray(1, char(109 - id)) + char(2) + lid + cid + body;
+        QSqlQuery insert;
+        insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
+        insert.addBindValue(message);
+        id = insert.exec() ? insert.lastInsertId().toInt() : 0;
+        if (queueOnly)
+            return;
+    }
+    QNetworkReply* reply = net.post(Post(API), message);
+    connect(reply, &QNetworkReply::finished, this, [reply, id] {
+        if (reply->error() != QNetworkReply::NoError)
+            return;
+        QSqlQuery remove;
+        remove.prepare(QStringLiteral("DELETE FROM uploads WHERE id = ?"));
+        remove.addBindValue(id);
+        remove.exec();
+    });
+}
+
+void Win::SendStored() {
+    QSqlQuery rows(QStringLiteral("SELECT * FROM uploads"));
+    while (rows.next())
+        Upload(rows.value(0).toInt(), rows.value(1).toByteArray(), false);
+}
+
+void Win::UpdateCheck() {
+    QString address = API;
+    address.replace(QStringLiteral("?"), QStringLiteral("player/?"));
+    QNetworkReply* reply = net.get(QNetworkRequest(QUrl(address)));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        if (reply->error() != QNetworkReply::NoError)
+            return;
+        const QList<QByteArray> parts = reply->readAll().split('-');
+        if (parts.size() != 2)
+            return;
+        const int required = parts[0].trimmed().toInt();
+        const int latest = parts[1].trimmed().toInt();
+        if (latest <= 32)
+            return;
+        main->HideAll();
+        if (required > 32) {
+            main->Error()->Show(550, 0, QString());
+            side->hide();
+            main->SetSideVisible(false);
+        } else {
+            main->Error()->Show(1, 0, QString());
+        }
+    });
+}
+
+void Win::Support() {
+    QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + Edition::Current().supportHost + QLatin1Char('/') +
+                                   QString::fromLatin1(lid.toHex()) + QLatin1Char('/') +
+                                   QString::fromLatin1(cid.toHex())));
+}
+
+void Win::Course(const QByteArray& entry, const QByteArray& course) {
+    if (courseOpen)
+        return;
+    courseOpen = true;
+    setCursor(Qt::WaitCursor);
+    side->setEnabled(false);
+    main->Loading(0, QString());
+    QCoreApplication::processEvents();
+    lid = entry;
+    cid = course;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT * FROM courses AS c JOIN licenses AS l ON c.lid = l.lid WHERE c.lid = ? AND "
+                             "c.cid = ?"));
+    Bind(q, {lid, cid});
+    q.exec();
+    if (DbError(q.lastError()))
+        return;
+    if (!q.next()) {
+        CourseLoad(561, 0, QString());
+        return;
+    }
+    const QSqlRecord row = q.record();
+    const QByteArray body = QByteArray(1, char(11)) + char(2) + lid + cid +
+                            Num2Buf<qint64>(row.value(QStringLiteral("sync")).toLongLong());
+    QNetworkReply* reply = net.post(Post(API), body);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, row] { CourseAnswer(reply, row); });
+}
+
+void Win::CourseAnswer(QNetworkReply* reply, const QSqlRecord& row) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300) {
+        CourseLoad(status, 0, QString());
+        return;
+    }
+    // The joined row carries both tables' columns; the course's own come first.
+    QJsonObject info = Object(row.value(3));
+    QJsonArray data = QJsonDocument::fromJson(row.value(2).toString().toUtf8()).array();
+    QJsonObject user = Object(row.value(QStringLiteral("user")));
+    courseDir = QDir(row.value(QStringLiteral("path")).toString());
+    courseDir.mkpath(QStringLiteral("data"));
+    if (reply->error() == QNetworkReply::NoError) {
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        QSqlQuery q;
+        if (answer.contains(QStringLiteral("crs"))) {
+            const QJsonObject crs = answer.value(QStringLiteral("crs")).toObject();
+            info = crs.value(QStringLiteral("info")).toObject();
+            data = crs.value(QStringLiteral("data")).toArray();
+            q.prepare(QStringLiteral("UPDATE courses SET info=?, data=?, sync=? WHERE lid = ? AND cid = ?"));
+            Bind(q, {Compact(info), Compact(data), Revision(answer.value(QStringLiteral("sec")).toString()), lid, cid});
+            q.exec();
+        }
+        const QJsonObject lcn = answer.value(QStringLiteral("lcn")).toObject();
+        user = lcn.value(QStringLiteral("data")).toObject();
+        if (lcn.contains(QStringLiteral("info"))) {
+            q.prepare(QStringLiteral("UPDATE licenses SET user=?, info=? WHERE lid = ?"));
+            Bind(q, {Compact(user), Compact(lcn.value(QStringLiteral("info"))), lid});
+        } else {
+            q.prepare(QStringLiteral("UPDATE licenses SET user=? WHERE lid = ?"));
+            Bind(q, {Compact(user), lid});
+        }
+        q.exec();
+    } else {
+        main->HideAll();
+        main->Error()->Show(18, reply->error(), QString());
+    }
+    CourseShow(info, data, user, now);
+}
+
+void Win::CourseShow(const QJsonObject& info, const QJsonArray& data, const QJsonObject& document, qint64 now) {
+    user = document;
+    decoder->SetFolder(courseDir.path());
+    QCoreApplication::processEvents();
+    side->courses->setEnabled(false);
+    QCoreApplication::processEvents();
+    side->courses->hide();
+    side->adder->hide();
+    side->settings->hide();
+    side->course->Course(courseDir, info, data, user);
+    QCoreApplication::processEvents();
+    setCursor(Qt::ArrowCursor);
+    side->setEnabled(true);
+    QCoreApplication::processEvents();
+    // Pictures arrive with the picture step; the course picture is shown when it is on disk.
+    main->Loading(1, QString());
+    const QString picture = courseDir.filePath(QStringLiteral("data/") + info.value(QStringLiteral("img")).toString());
+    main->SetDefaultPicture(picture);
+    ShowPicture(picture);
+    main->PrepareRenderer(CONFS->vgpu, CONFS->vquality);
+    QSqlQuery q;
+    q.prepare(QStringLiteral("UPDATE courses SET last = ? WHERE lid = ? AND cid = ?"));
+    Bind(q, {now, lid, cid});
+    q.exec();
+}
+
+void Win::CourseLoad(int code, int value, const QString& text) {
+    QCoreApplication::processEvents();
+    if (code != 0) {
+        main->HideAll();
+        main->Error()->Show(code, value, text);
+        courseOpen = false;
+    }
+    setCursor(Qt::ArrowCursor);
+    side->setEnabled(true);
+    QCoreApplication::processEvents();
+}
+
+void Win::CourseClose() {
+    if (!courseOpen || ExamActive())
+        return;
+    Stop(true, false);
+    courseOpen = false;
+    main->HideAll();
+    main->Logo()->show();
+    side->show();
+    main->SetSideVisible(true);
+    SideIcons();
+    side->Home();
+}
+
+void Win::RetryCourse() {
+    if (ExamActive())
+        return;
+    if (courseOpen) {
+        Stop(true, false);
+        courseOpen = false;
+    }
+    Course(lid, cid);
+}

@@ -1,0 +1,263 @@
+// Playback control of the main window: starting and stopping contents, the decoder's reports, the
+// user's seek, volume and rate, and the watched spans.
+#include "app/Configs.h"
+#include "app/WDialog.h"
+#include "app/Win.h"
+#include "library/WContent.h"
+#include "library/WSide.h"
+#include "playback/Decoder.h"
+#include "playback/MVideo.h"
+#include "playback/Player.h"
+#include "ui/BButton.h"
+#include "ui/LTime.h"
+#include "ui/MError.h"
+#include "ui/WFoot.h"
+#include "ui/WMain.h"
+#include "ui/WRate.h"
+#include "ui/WSlider.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cmath>
+
+namespace {
+
+int ResumePosition(const QByteArray& id) {
+    if (!CONFS->pcont)
+        return 0;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT num FROM metas WHERE id=? AND key=0"));
+    q.addBindValue(id);
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+}
+
+qint16 Units(int seconds) { return static_cast<qint16>(std::lround(seconds * 0.2)); }
+
+Medium MediumOf(const WMedia* m) {
+    Medium medium;
+    medium.id = m->id;
+    medium.size[0] = m->size[0];
+    medium.size[1] = m->size[1];
+    medium.cdn[0] = m->cdn[0];
+    medium.cdn[1] = m->cdn[1];
+    medium.duration = m->duration;
+    medium.audio = m->audio;
+    return medium;
+}
+
+} // namespace
+
+void Win::Start(WContent* content) {
+    if (!content || content == current || decoder->Pending() > 1 || ExamActive())
+        return;
+    Stop(false, false);
+    main->Loading(0, QString());
+    preq = content->preqExam;
+    if (preq && !preq->passed) {
+        main->HideAll();
+        main->Error()->Show(5, 0, QString());
+        return;
+    }
+    current = content;
+    content->Mark(true);
+    if (content->type != WContent::MEDIA) {
+        content->type == WContent::TEXT ? ShowText(content) : ShowExam(content);
+        main->Controls(true);
+        return;
+    }
+    media = static_cast<WMedia*>(content);
+    PauseDownload(true, media->id);
+    medium = MediumOf(media);
+    decoder->SetFolder(media->dir.path());
+    decoder->Start(&medium, ResumePosition(media->id));
+}
+
+void Win::Stop(bool keepView, bool closing) {
+    if (decoder) {
+        main->Controls(true);
+        Player* player = decoder->GetPlayer();
+        if (player->Running())
+            player->Play(false);
+        Indicate(false);
+    }
+    if (!keepView) {
+        main->HideAll();
+        ShowPicture(main->DefaultPicture());
+    }
+    if (!current)
+        return;
+    current->Mark(false);
+    if (current->type == WContent::MEDIA) {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
+        q.addBindValue(current->id);
+        q.addBindValue(position);
+        q.exec();
+        CloseSpan();
+        position = 0;
+        spanStart = 0;
+        main->Foot()->Playing(0);
+        if (!spans.isEmpty()) {
+            Upload(-1, WatchReport(), closing);
+            spans.clear();
+        }
+        decoder->Stop();
+        if (closing) {
+            decoder->quit();
+            decoder->wait();
+        }
+        PauseDownload(false, QByteArray());
+    }
+    current = nullptr;
+    preq = nullptr;
+}
+
+void Win::CloseSpan() {
+    if (position - spanStart > 5)
+        spans.append(qMakePair(Units(spanStart), Units(position)));
+}
+
+QByteArray Win::WatchReport() const {
+    const WContent* played = current ? current : media;
+    QByteArray report = played->id.left(12);
+    for (const auto& span : spans)
+        report += Num2Buf<qint16>(span.first) + Num2Buf<qint16>(span.second);
+    return report;
+}
+
+void Win::Remove(WMedia* m) {
+    if (!m)
+        return;
+    if (m == media)
+        Stop(false, false);
+    QFile::remove(m->File(0));
+    QFile::remove(m->File(1));
+}
+
+void Win::Started(Medium*, int width, int height) {
+    if (!media)
+        return;
+    WFoot* foot = main->Foot();
+    main->SetFooterAllowed(true);
+    main->SetVideoSize(width, height);
+    WSlider* slider = foot->Position();
+    {
+        const QSignalBlocker block(slider);
+        slider->setMaximum(media->duration);
+        slider->setValue(0);
+    }
+    slider->SetBuffered(0);
+    foot->SetChapters(&media->chapters);
+    foot->SetTitle(media->title);
+    foot->Time()->SetDuration(media->duration);
+    main->Loading(1, QString());
+    if (media->audio) {
+        ShowPicture(media->img.isEmpty() ? main->DefaultPicture() : media->dir.filePath(QStringLiteral("data/") + media->img));
+    } else if (main->Renderer()) {
+        main->Renderer()->Show(width, height);
+    }
+    main->Controls(true);
+    main->resizeEvent(nullptr);
+}
+
+void Win::Downloading(int seconds) {
+    WSlider* slider = main->Foot()->Position();
+    slider->SetBuffered(slider->maximum() > 0 ? double(seconds) / slider->maximum() : 0);
+}
+
+void Win::Playing(int seconds, bool afterSeek) {
+    if (seconds >= 0) {
+        if (afterSeek) {
+            CloseSpan();
+            spanStart = seconds;
+        }
+        position = seconds;
+        main->Foot()->Playing(seconds);
+        return;
+    }
+    if (!decoder)
+        return;
+    main->Controls(true);
+    if (!decoder->StopRequested()) {
+        Player* player = decoder->GetPlayer();
+        if (seconds == -1) {
+            player->Play(true);
+            Indicate(true);
+        } else {
+            if (player->Running())
+                player->Play(false);
+            Indicate(false);
+        }
+    }
+    side->show();
+    main->SetSideVisible(true);
+    SideIcons();
+}
+
+void Win::Jump(int seconds) {
+    if (decoder->SeekPending() || !decoder->IsOpen())
+        return;
+    if (seconds > decoder->Available())
+        return;
+    decoder->RequestSeek(seconds, 0);
+    decoder->GetPlayer()->Flush();
+}
+
+void Win::Gain(int value) {
+    CONFS->pgain = value;
+    decoder->SetGain(value * 0.01);
+}
+
+void Win::Rate(int value) {
+    CONFS->prate = value;
+    const double rate = value * 0.1 + 0.5;
+    decoder->SetRate(rate);
+    main->Foot()->Rate()->Label()->setText(QString::asprintf("%01.1fx", rate));
+    if (value < 6 || CONFS->pratea)
+        return;
+    (new WDialog(this))
+        ->Button(tr("Understand"),
+                 [] {
+                     CONFS->pratea = true;
+                     CONFS->Update(QStringLiteral("pratea"), 1);
+                 })
+        ->Message(tr("Rate Computation."));
+}
+
+void Win::Error(int code, int sub, const QString& text) {
+    Stop(false, false);
+    side->show();
+    main->SetSideVisible(true);
+    SideIcons();
+    main->HideAll();
+    main->Error()->Show(code, sub, text);
+}
+
+void Win::ShowText(WContent*) {
+    // The text viewer arrives with its own step; until then a text page shows the view's empty
+    // state with the corner button to bring the side panel back.
+    main->HideAll();
+    main->Side()->show();
+}
+
+void Win::ShowExam(WContent*) {
+    main->HideAll();
+    main->Side()->show();
+}
+
+void Win::ShowPicture(const QString& path) {
+    QLabel* picture = main->Picture();
+    picture->setPixmap(QPixmap(path));
+    picture->show();
+}
+
+void Win::PauseDownload(bool, const QByteArray&) {
+    // The download queue pauses the background fetch of the playing file here once it exists.
+}
+
+void Win::Queued(const QueuedFile&) {
+    // The download queue adds its list row and picks the next file here once it exists.
+}

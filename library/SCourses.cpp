@@ -1,0 +1,240 @@
+#include "library/SCourses.h"
+
+#include "app/Configs.h"
+#include "app/Edition.h"
+#include "app/WDialog.h"
+#include "library/LibraryHost.h"
+#include "library/License.h"
+#include "library/Metrics.h"
+#include "library/WAction.h"
+#include "library/WSide.h"
+#include "ui/BButton.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGestureEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTapAndHoldGesture>
+#include <QTextDocument>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVariant>
+
+namespace {
+
+// Keeps the name's own writing direction from flipping the line in the other layout direction.
+QString Mark() {
+    return QString(QChar(!CONFS || CONFS->ltr ? 0x200E : 0x200F));
+}
+
+// Tool tips render anything that looks like markup; a name from the network is shown as written.
+QString PlainTip(const QString& text) {
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+QString Site(const QByteArray& lid, const QString& tail) {
+    return QStringLiteral("https://") + Edition::Current().webHost + QLatin1Char('/') +
+           QString::fromLatin1(lid.toHex()) + tail;
+}
+
+// A course folder may have been moved anywhere; removing it whole is only safe when it is not
+// also where the user keeps other things.
+bool OwnFolder(const QFileInfo& folder) {
+    if (folder.isRelative())
+        return false;
+    if (!folder.exists())
+        return true; // nothing there to lose
+    const QString real = folder.canonicalFilePath();
+    if (QDir(real).isRoot())
+        return false;
+    QStringList shared{QDir::homePath(), License::StorageRoot()};
+    for (const auto place : {QStandardPaths::DocumentsLocation, QStandardPaths::DesktopLocation,
+                             QStandardPaths::DownloadLocation, QStandardPaths::MoviesLocation,
+                             QStandardPaths::MusicLocation, QStandardPaths::PicturesLocation})
+        shared << QStandardPaths::writableLocation(place);
+    for (const QString& place : shared)
+        if (!place.isEmpty() && QFileInfo(place).canonicalFilePath() == real)
+            return false;
+    return true;
+}
+
+WSide* SideOf(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* side = qobject_cast<WSide*>(w))
+            return side;
+    return nullptr;
+}
+
+} // namespace
+
+SCourses::SCourses(QWidget* parent)
+    : WSPane(parent),
+      download(new BButton(QStringLiteral("download"), tr("Scheduled Downloads"), 18, 30, 0, 0, row)),
+      setting(new BButton(QStringLiteral("setting"), tr("Settings"), 18, 30, 0, 0, row)),
+      add(new BButton(QStringLiteral("add"), tr("Add Course"), 18, 30, 0, 0, row)) {
+    title->setText(tr("Courses List"));
+    back->hide();
+    rowBox->addWidget(download);
+    rowBox->addWidget(setting);
+    rowBox->addWidget(add);
+}
+
+void SCourses::Search(const QString& text) {
+    for (WCourse* entry : content->findChildren<WCourse*>(QString(), Qt::FindDirectChildrenOnly))
+        entry->setVisible(text.isEmpty() || entry->name.contains(text) || entry->desc.contains(text));
+}
+
+WCourse::WCourse(const QByteArray& lid, const QByteArray& cid, const QString& path, const QJsonObject& info,
+                 QWidget* parent)
+    : QWidget(parent), lid(lid), cid(cid), path(path), nameLabel(new QLabel(this)),
+      descLabel(new QLabel(this)),
+      chooseFolder([](QWidget* owner, const QString& caption, const QString& start) {
+          return QFileDialog::getExistingDirectory(owner, caption, start, QFileDialog::ShowDirsOnly);
+      }),
+      openFolder([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+    setObjectName(QStringLiteral("course"));
+    grabGesture(Qt::TapAndHoldGesture);
+    const QString itemName = info.value(QLatin1String("name")).toString();
+    const QString itemDesc = info.value(QLatin1String("desc")).toString();
+    name = itemName.toLower();
+    desc = itemDesc.toLower();
+
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(5);
+
+    nameLabel->setObjectName(QStringLiteral("name"));
+    nameLabel->setCursor(Qt::PointingHandCursor);
+    nameLabel->setTextFormat(Qt::PlainText);
+    nameLabel->setText(Metrics::Elide(Mark() + itemName));
+    nameLabel->setToolTip(PlainTip(name));
+    box->addWidget(nameLabel);
+
+    // The description is the publisher's HTML; it is shown, never followed: clicks on its links
+    // belong to the entry.
+    descLabel->setObjectName(QStringLiteral("desc"));
+    descLabel->setTextFormat(Qt::RichText);
+    descLabel->setText(QStringLiteral("<div style='line-height: 1.1;'>") + Mark() + itemDesc +
+                       QStringLiteral("</div>"));
+    descLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+    descLabel->setContentsMargins(0, 0, 0, 0);
+    descLabel->setOpenExternalLinks(true);
+    descLabel->setWordWrap(true);
+    box->addWidget(descLabel);
+}
+
+bool WCourse::event(QEvent* e) {
+    if (!isEnabled())
+        return false;
+    switch (e->type()) {
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(e);
+        if (mouse->button() == Qt::LeftButton) {
+            if (LibraryHost* host = LibraryHost::Of(this))
+                host->Course(lid, cid);
+            return true;
+        }
+        if (mouse->button() == Qt::RightButton) {
+            Menu(mapToGlobal(mouse->localPos().toPoint()));
+            return true;
+        }
+        return false;
+    }
+    case QEvent::Gesture: {
+        QGesture* gesture = static_cast<QGestureEvent*>(e)->gesture(Qt::TapAndHoldGesture);
+        if (gesture && gesture->state() == Qt::GestureStarted)
+            Menu(static_cast<QTapAndHoldGesture*>(gesture)->position().toPoint());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void WCourse::Menu(const QPoint& globalPos) {
+    QMenu menu(this);
+    const auto entry = [&](const QString& text, const std::function<void()>& action) {
+        auto* item = new WAction(text, &menu);
+        connect(item, &QAction::triggered, this, action);
+        menu.addAction(item);
+    };
+    entry(tr("Support Page"), [this] {
+        QDesktopServices::openUrl(QUrl(Site(lid, QLatin1Char('/') + QString::fromLatin1(cid.toHex()))));
+    });
+    entry(tr("Download Page"), [this] {
+        QDesktopServices::openUrl(QUrl(Site(lid, QStringLiteral("/#") + QString::fromLatin1(cid.toHex()))));
+    });
+    entry(tr("Show Storage Location"), [this] { ShowLocation(); });
+    entry(tr("Change Storage Location"), [this] { ChangeLocation(); });
+    entry(tr("Delete Files"), [this] { DeleteFiles(); });
+    entry(tr("Delete Course"), [this] { DeleteCourse(); });
+    menu.exec(globalPos);
+}
+
+void WCourse::Confirm(const QString& button, const QString& message, const std::function<void()>& action) {
+    (new WDialog(this))->Button(tr("Cancel"))->Button(button, action)->Message(message);
+}
+
+void WCourse::ShowLocation() {
+    // A file URL keeps folder names with "#" or "?" whole.
+    if (openFolder(QUrl::fromLocalFile(path)))
+        return;
+    const QString copied = path;
+    (new WDialog(this))
+        ->Button(tr("Copy"), [copied] { QGuiApplication::clipboard()->setText(copied); })
+        ->Message(path.toHtmlEscaped());
+}
+
+void WCourse::ChangeLocation() {
+    const QString answer = chooseFolder(this, tr("Choose New Location"), path);
+    if (answer.isEmpty())
+        return;
+    path = answer;
+    QSqlQuery update;
+    update.prepare(QStringLiteral("UPDATE courses SET path = ? WHERE lid = ? AND cid = ?"));
+    update.addBindValue(path);
+    update.addBindValue(lid);
+    update.addBindValue(cid);
+    update.exec();
+}
+
+void WCourse::DeleteFiles() {
+    if (path.isEmpty())
+        return; // no folder at all: nothing to delete
+    const QFileInfo folder(path);
+    if (!OwnFolder(folder)) {
+        (new WDialog(this))->Button(tr("OK"))->Message(tr("Delete Refused %1.").arg(path.toHtmlEscaped()));
+        return;
+    }
+    const QString target = folder.absoluteFilePath();
+    Confirm(tr("Delete Files"), tr("Delete %1 Files?").arg(name.toHtmlEscaped()),
+            [target] { QDir(target).removeRecursively(); });
+}
+
+void WCourse::DeleteCourse() {
+    Confirm(tr("Delete Course"), tr("Delete %1 Course?").arg(name.toHtmlEscaped()), [this] {
+        QSqlQuery remove;
+        remove.prepare(QStringLiteral("DELETE FROM courses WHERE lid=? AND cid=?"));
+        remove.addBindValue(lid);
+        remove.addBindValue(cid);
+        remove.exec();
+        // The rebuild releases this entry; let the dialog's handler return first.
+        QTimer::singleShot(1, this, [this] {
+            if (WSide* side = SideOf(this))
+                side->Home();
+        });
+    });
+}

@@ -1,0 +1,155 @@
+#include "library/WSide.h"
+
+#include "app/WDialog.h"
+#include "library/LibraryHost.h"
+#include "library/License.h"
+#include "library/SCourse.h"
+#include "library/SCourses.h"
+#include "library/SImport.h"
+#include "ui/BButton.h"
+#include "ui/WLogo.h"
+#include "ui/WMain.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+#include <QVariant>
+
+WSide::WSide(QWidget* parent)
+    : QFrame(parent), layout(new QVBoxLayout(this)), courses(new SCourses(this)), course(new SCourse(this)),
+      adder(new SImport(this)), downloads(Empty(tr("Scheduled Downloads"))), settings(Empty(tr("Settings"))) {
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (QWidget* page : {static_cast<QWidget*>(courses), static_cast<QWidget*>(course),
+                          static_cast<QWidget*>(adder), downloads, settings})
+        layout->addWidget(page);
+
+    connect(courses->download, &QPushButton::clicked, this, &WSide::Download);
+    connect(courses->setting, &QPushButton::clicked, this, &WSide::Setting);
+    connect(courses->add, &QPushButton::clicked, this, &WSide::Add);
+    connect(adder->download, &QPushButton::clicked, this, &WSide::Download);
+    connect(adder->setting, &QPushButton::clicked, this, &WSide::Setting);
+    connect(adder->back, &QPushButton::clicked, this, &WSide::Home);
+    connect(adder, &SImport::Chosen, this, &WSide::Import);
+}
+
+QWidget* WSide::Empty(const QString& title) {
+    auto* page = new WPane(this);
+    page->title->setText(title);
+    connect(page->back, &QPushButton::clicked, this, &WSide::Home);
+    return page;
+}
+
+void WSide::Replace(QWidget*& slot, QWidget* page) {
+    if (!page || page == slot)
+        return;
+    const bool shown = slot && slot->isVisibleTo(this);
+    page->setParent(this); // hides it
+    if (slot) {
+        layout->replaceWidget(slot, page);
+        slot->deleteLater();
+    } else {
+        layout->addWidget(page);
+    }
+    page->setVisible(shown);
+    if (auto* pane = qobject_cast<WPane*>(page))
+        connect(pane->back, &QPushButton::clicked, this, &WSide::Home);
+    slot = page;
+}
+
+void WSide::SetDownloads(QWidget* page) {
+    Replace(downloads, page);
+}
+
+void WSide::SetSettings(QWidget* page) {
+    Replace(settings, page);
+}
+
+void WSide::Home() {
+    for (QWidget* page : {static_cast<QWidget*>(course), settings, downloads, static_cast<QWidget*>(adder)})
+        if (page)
+            page->hide();
+    courses->hide();
+    courses->CloseSearch();
+
+    QWidget* list = courses->Renew();
+    auto* box = new QVBoxLayout(list);
+    box->setObjectName(QStringLiteral("test"));
+    box->setContentsMargins(15, 15, 15, 15);
+    box->setSpacing(15);
+
+    // Courses never opened have no `last` and sort after every opened one.
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    query.exec(QStringLiteral("SELECT c.lid, c.cid, c.path, c.info FROM courses AS c JOIN licenses AS l "
+                              "ON c.lid = l.lid ORDER BY c.last DESC"));
+    LibraryHost* host = LibraryHost::Of(this);
+    const bool failed = host ? host->DbError(query.lastError()) : query.lastError().isValid();
+    int count = 0;
+    while (!failed && query.next()) {
+        const QJsonObject info = QJsonDocument::fromJson(query.value(3).toString().toUtf8()).object();
+        box->addWidget(new WCourse(query.value(0).toByteArray(), query.value(1).toByteArray(),
+                                   query.value(2).toString(), info, list));
+        ++count;
+    }
+
+    if (count > 0) {
+        box->addStretch();
+        courses->show();
+        QCoreApplication::processEvents();
+        courses->setEnabled(true);
+        return;
+    }
+    adder->Prepare(true);
+    adder->show();
+}
+
+void WSide::Idle() {
+    LibraryHost* host = LibraryHost::Of(this);
+    if (WMain* main = host ? host->Main() : nullptr) {
+        main->HideAll();
+        main->Logo()->show();
+    }
+}
+
+void WSide::Download() {
+    Idle();
+    courses->hide();
+    adder->hide();
+    if (downloads)
+        downloads->show();
+}
+
+void WSide::Setting() {
+    Idle();
+    courses->hide();
+    adder->hide();
+    if (downloads)
+        downloads->hide();
+    if (settings)
+        settings->show();
+}
+
+void WSide::Add() {
+    courses->hide();
+    adder->Prepare(false);
+    adder->show();
+}
+
+bool WSide::Import(const QString& path) {
+    const QString error = License::Import(path);
+    if (!error.isEmpty()) {
+        (new WDialog(this))->Button(tr("OK"))->Message(error.toHtmlEscaped());
+        return false;
+    }
+    // Rebuilding the list now would take the panel from the course that is open or opening.
+    if (course->isHidden() && isEnabled())
+        Home();
+    else
+        (new WDialog(this))->Button(tr("OK"))->Message(tr("Import Later."));
+    return true;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QAudioDeviceInfo>
+#include <QAudioFormat>
+#include <QString>
+
+// The output device and the sample format playback writes in, as the audio settings ask.
+struct AudioChoice {
+    QAudioDeviceInfo device;
+    QAudioFormat format;
+    QString sampleFormat; // FFmpeg's name of the format's sample type and size ("s16", "flt", ...)
+};
+
+// Picks the device named by the settings (the system default when none matches) and builds the
+// format from its preferred one; `channels` is what the medium carries.
+AudioChoice ChooseAudio(int channels);
+
+// Brings the format's sample type and size to one FFmpeg can produce and names it.
+QString NormaliseSample(QAudioFormat& format);

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include <QFile>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavformat/avformat.h>
+}
+
+#include "playback/Demuxer.h"
+#include "playback/Medium.h"
+
+class Downloader;
+class Player;
+
+// A failure inside a playback run: thrown where it happens, caught once at the run's top. Code 0
+// ends the run quietly (a stop noticed deep inside a read) and is never reported.
+struct EX {
+    int code = 0;
+    int sub = 0;
+    QString text;
+};
+
+// Plays one medium at a time on its own thread: reads the course's media file through FFmpeg with
+// I/O callbacks that wait for data still arriving, decodes, filters (tempo and volume; scaling and
+// pixel format for the painter) and queues the frames for the player. The GUI steers a run through
+// values and flags that the decode loop polls: each value is stored before its flag.
+class Decoder : public QThread {
+    Q_OBJECT
+public:
+    // Codes of our own beyond the documented ones.
+    static constexpr int NoAudio = 660; // the medium has no audio stream to pace playback
+
+    Decoder();
+    ~Decoder() override;
+
+    // GUI thread: the course folder holding the media files (taken by the next Start).
+    void SetFolder(const QString& folder);
+    // GUI thread: queues a run of `medium` from `start` seconds.
+    void Start(Medium* medium, int start);
+    // GUI thread: ends the current run and drops what is queued for the output.
+    void Stop();
+    void RequestStop() { stop = true; }
+
+    // GUI thread controls, value first, flag second.
+    void RequestSeek(int seconds, int flags);
+    void SetRate(double value);
+    void SetGain(double value);
+    void SetSize(int width, int height);
+
+    bool IsOpen() const { return open; }
+    bool SeekPending() const { return seekRequested; }
+    bool StopRequested() const { return stop; }
+    int Available() const { return available; }
+    int Duration() const { return duration; }
+    int Pending() const { return pending; }
+    Player* GetPlayer() const { return player.get(); }
+    // Video frames of the current run that went to the player, and those dropped before filtering.
+    int Kept() const { return kept; }
+    int Dropped() const { return dropped; }
+
+    // Player thread: hands a video frame to whoever paints; frees it when nobody listens.
+    void Show(AVFrame* frame);
+
+    // Recomputes the playable seconds from the bytes present (decoder and downloader threads).
+    int DlTimeEmit();
+
+signals:
+    void Started(Medium* medium, int width, int height);
+    void Downloading(int seconds);
+    void Loading(double fraction, const QString& text);
+    void Playing(int seconds, bool afterSeek);
+    void Paint(AVFrame* frame);
+    void Error(int code, int sub, const QString& text);
+
+private:
+    void START(const Medium& medium, Medium* token, const QString& folder, int start);
+    void Run(const Medium& medium, Medium* token, const QString& folder, int start);
+    void Reset();
+    void OpenFile(const Medium& medium, const QString& folder);
+    void PrepareDownload(const Medium& medium, bool low);
+    void OpenContainer();
+    void SetUpStreams();
+    void PreAud(AVStream* stream);
+    void PreVid(AVStream* stream);
+    void AudioGraph(AVStream* stream);
+    void StartAt(int start);
+    void Step();
+    void SeekNow();
+    void Commands();
+    void AudioPacket();
+    void VideoPacket();
+    bool KeepFrame();
+    void EndOfFile();
+    void End();
+    void FreeCodecs();
+    void Raise();
+    int AvailableAt(int written);
+
+    // I/O callbacks: a failure is kept and re-raised after FFmpeg returns, never thrown through it.
+    static int Read(void* opaque, uint8_t* buf, int size);
+    static int64_t Seek(void* opaque, int64_t offset, int whence);
+    int ReadNow(uint8_t* buf, int size);
+    bool AwaitData();
+
+    std::unique_ptr<Player> player;
+    QFile file; // the media file; read here, written by the downloader, under its file lock
+    std::unique_ptr<Downloader> downloader;
+
+    // Control fields: written by the GUI thread (stop also by the player on a device failure),
+    // polled by the decoder thread. No lock: each value is stored before its flag.
+    std::atomic<double> rate{1.0};
+    std::atomic<double> gain{1.0};
+    std::atomic<int> seekTarget{0};
+    std::atomic<int> seekFlags{0};
+    std::atomic<int> targetWidth{0};
+    std::atomic<int> targetHeight{0};
+    std::atomic<bool> stop{true};
+    std::atomic<bool> sizeChanged{false};
+    std::atomic<bool> rateChanged{false};
+    std::atomic<bool> gainChanged{false};
+    std::atomic<bool> seekRequested{false}; // also set by the decoder thread (end-of-file rewind)
+
+    // State read by the GUI thread: written by the decoder thread (available also by the
+    // downloader thread, under dlLock).
+    std::atomic<bool> open{false};
+    std::atomic<int> duration{-1};
+    std::atomic<int> available{-1};
+    std::atomic<int> pending{0}; // written by the GUI thread (+) and the decoder thread (-)
+    std::atomic<int> kept{0};
+    std::atomic<int> declared{0}; // bytes of the complete media file; also read by DlTimeEmit
+    std::atomic<int> dropped{0};
+
+    QMutex dlLock;       // one available-time walk at a time; guards indexCursor
+    int indexCursor = 0; // audio index entry reached by the last walk
+    QString folder;      // GUI thread only; copied into each queued run
+
+    // Decoder thread only.
+    bool afterSeek = false;
+    bool painter = false; // the video graph scales and converts (no OpenGL renderer)
+    double frameCounter = 0;
+    int position = -1;
+    int readPos = 0;
+    std::optional<EX> failure; // kept by an I/O callback until FFmpeg returns
+    Demuxer demux;
+    AVIOContext* io = nullptr;
+    AVStream* audioStream = nullptr;
+    AVStream* videoStream = nullptr;
+    AVRational audioBase{0, 1};
+    AVRational videoBase{0, 1};
+    AVCodecContext* audioCodec = nullptr;
+    AVCodecContext* videoCodec = nullptr;
+    AVFilterGraph* audioGraph = nullptr;
+    AVFilterGraph* videoGraph = nullptr;
+    AVFilterContext* ain = nullptr;
+    AVFilterContext* aout = nullptr;
+    AVFilterContext* vin = nullptr;
+    AVFilterContext* vout = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* audioFrame = nullptr;
+    AVFrame* videoFrame = nullptr;
+};
+
+Q_DECLARE_METATYPE(AVFrame*)
+Q_DECLARE_METATYPE(Medium*)

@@ -1,0 +1,210 @@
+#include "playback/Player.h"
+
+#include <memory>
+#include <vector>
+
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QMutexLocker>
+
+#include "playback/Decoder.h"
+
+// The device end of the loop. Without a device (null audio) it takes everything at once.
+class Player::Output {
+  public:
+    Output(const QAudioDeviceInfo& device, const QAudioFormat& format, bool null) {
+        if (null) return;
+        out = std::make_unique<QAudioOutput>(device, format);
+        // 100 ms of sound: pause, seek, volume and rate changes are heard quickly.
+        out->setBufferSize(format.bytesPerFrame() * format.sampleRate() / 10);
+        io = out->start();
+    }
+    ~Output() {
+        // libpulse may abort when a stream is destroyed while it still runs.
+        if (out) out->stop();
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // 0, or the failure number (QAudio::Error) of a device that cannot play on.
+    int Error() const {
+        if (!out) return 0;
+        QCoreApplication::processEvents(); // the output learns of a lost server by a queued call
+        const QAudio::Error e = out->error();
+        if (e != QAudio::NoError && e != QAudio::UnderrunError) return e;
+        // A stream the server dropped (its sink went away) reports no error, only no writable size.
+        return !io || out->bytesFree() < 0 ? QAudio::IOError : 0;
+    }
+    int Buffer() const { return out ? out->bufferSize() : 1 << 16; }
+    int Period() const { return out ? out->periodSize() : 1 << 14; }
+    int Room() const { return out ? out->bytesFree() : 1 << 30; }
+    qint64 Write(const char* data, qint64 size) { return io ? io->write(data, size) : size; }
+
+  private:
+    std::unique_ptr<QAudioOutput> out;
+    QIODevice* io = nullptr; // owned by out
+};
+
+Player::Player(Decoder* decoder) : decoder(decoder) {}
+
+Player::~Player() {
+    Halt();
+    wait();
+    Flush();
+}
+
+void Player::Push(AVFrame* frame) {
+    if (!running) {
+        av_frame_free(&frame);
+        return;
+    }
+    QMutexLocker l(&lock);
+    while (running && queue.size() > Capacity)
+        notFull.wait(&lock);
+    if (running)
+        queue.push_back(frame);
+    else
+        av_frame_free(&frame);
+    notEmpty.wakeAll();
+}
+
+void Player::Flush() {
+    QMutexLocker l(&lock);
+    for (AVFrame* f : queue)
+        av_frame_free(&f);
+    queue.clear();
+    notFull.wakeAll();
+}
+
+int Player::QueueLength() const {
+    QMutexLocker l(&lock);
+    return static_cast<int>(queue.size());
+}
+
+void Player::Begin(const QAudioDeviceInfo& dev, const QAudioFormat& fmt) {
+    wait();
+    device = dev;
+    format = fmt;
+    {
+        QMutexLocker l(&lock);
+        running = true;
+        playing = true;
+    }
+    start(QThread::TimeCriticalPriority);
+}
+
+void Player::Halt() {
+    {
+        QMutexLocker l(&lock);
+        running = false;
+        playing = true;
+        notEmpty.wakeAll();
+        notFull.wakeAll();
+        resume.wakeAll();
+    }
+    Flush();
+}
+
+void Player::Play(bool on) {
+    QMutexLocker l(&lock);
+    playing = on;
+    resume.wakeAll();
+}
+
+void Player::ShowNext() {
+    QMutexLocker l(&lock);
+    showNext = true;
+    resume.wakeAll();
+}
+
+void Player::run() {
+    showNext = false;
+    written = 0;
+    Output out(device, format, nullAudio);
+    Loop(out);
+}
+
+void Player::Loop(Output& out) {
+    AVFifo* fifo = av_fifo_alloc2(2 * out.Buffer(), 1, AV_FIFO_FLAG_AUTO_GROW);
+    std::vector<char> chunk(out.Period());
+    while (running) {
+        AVFrame* frame = nullptr;
+        if (!Pop(&frame)) break;
+        if (!frame) continue;
+        if (frame->width) {
+            decoder->Show(frame);
+            QMutexLocker l(&lock);
+            showNext = false;
+            continue;
+        }
+        if (showNext) {
+            av_frame_free(&frame);
+            continue;
+        }
+        if (!Feed(out, fifo, chunk, frame)) break;
+    }
+    av_fifo_freep2(&fifo); // sound not yet handed to the device is dropped
+}
+
+bool Player::Pop(AVFrame** frame) {
+    QMutexLocker l(&lock);
+    while (running && !playing && !showNext)
+        resume.wait(&lock);
+    if (queue.empty()) {
+        if (!running) return false;
+        notEmpty.wait(&lock);
+        if (queue.empty()) return true;
+    }
+    if (!running) return false;
+    *frame = queue.front();
+    queue.pop_front();
+    notFull.wakeAll();
+    return true;
+}
+
+bool Player::Feed(Output& out, AVFifo* fifo, std::vector<char>& chunk, AVFrame* frame) {
+    if (const int error = out.Error()) {
+        av_frame_free(&frame);
+        Fail(error);
+        return false;
+    }
+    const int bytes = frame->nb_samples * format.bytesPerFrame();
+    av_fifo_write(fifo, frame->data[0], bytes);
+    av_frame_free(&frame);
+    const int period = static_cast<int>(chunk.size());
+    while (period > 0 && av_fifo_can_read(fifo) >= static_cast<size_t>(period)) {
+        av_fifo_read(fifo, chunk.data(), period);
+        if (!Write(out, chunk.data(), period)) return false;
+    }
+    return true;
+}
+
+// Hands one chunk to the device, polling for room instead of blocking in it. The device may take
+// less than offered; the rest waits for the next room.
+bool Player::Write(Output& out, const char* data, int size) {
+    int done = 0;
+    while (done < size) {
+        while (out.Room() < size - done) {
+            if (const int error = out.Error()) {
+                Fail(error);
+                return false;
+            }
+            if (!running) return false;
+            QThread::msleep(3);
+        }
+        const qint64 n = out.Write(data + done, size - done);
+        if (n < 0) {
+            Fail(QAudio::IOError);
+            return false;
+        }
+        done += static_cast<int>(n);
+        written += n;
+    }
+    return true;
+}
+
+void Player::Fail(int error) {
+    decoder->RequestStop();
+    Halt();
+    emit decoder->Error(4, error, QString());
+}

@@ -1,0 +1,186 @@
+#include "Session.h"
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include "app/Configs.h"
+#include "playback/Player.h"
+
+namespace {
+
+double Seconds(const AVFrame* f) {
+    const double base = f->time_base.num ? av_q2d(f->time_base) : 1e-6;
+    return f->pts == AV_NOPTS_VALUE ? -1 : f->pts * base;
+}
+
+} // namespace
+
+Session::Session(const Options& o) : options(o), configs(std::make_unique<Configs>()) {
+    CONFS = configs.get();
+    CONFS->vgpu = o.gpu;
+    CONFS->vquality = o.quality;
+    CONFS->aamp = o.amp;
+    CONFS->arate = o.arate;
+    CONFS->amono = o.mono;
+    CONFS->SetSampleType(o.sample);
+    if (!o.device.isEmpty()) CONFS->SetAudioDevice(o.device);
+    decoder = std::make_unique<Decoder>();
+}
+
+Session::~Session() {
+    decoder.reset();
+    CONFS = nullptr;
+}
+
+// The engine names media files by their identifier; any other file is linked under such a name.
+bool Session::Prepare() {
+    const QFileInfo info(options.file);
+    if (!folder.isValid()) return false;
+    medium.id = QByteArray::fromHex("00000000000000000000c0de");
+    const QString link = folder.filePath(medium.FileName(false));
+    if (!QFile::link(info.absoluteFilePath(), link)) return false;
+    medium.size[0] = static_cast<int>(info.size());
+    medium.audio = false;
+    decoder->SetFolder(folder.path());
+    return true;
+}
+
+void Session::Connect() {
+    Decoder* d = decoder.get();
+    QObject::connect(d, &Decoder::Started, &context, [this](Medium*, int w, int h) {
+        Line(QStringLiteral("started %1x%2 duration %3 ms %4")
+                 .arg(w)
+                 .arg(h)
+                 .arg(decoder->Duration())
+                 .arg(Ms()));
+    });
+    QObject::connect(d, &Decoder::Playing, &context, [this](int s, bool after) { OnPlaying(s, after); });
+    QObject::connect(d, &Decoder::Paint, &context, [this](AVFrame* f) { OnPaint(f); });
+    QObject::connect(d, &Decoder::Error, &context,
+                     [this](int c, int s, const QString& t) { OnError(c, s, t); });
+    QObject::connect(d, &Decoder::Loading, &context, [this](double f, const QString& t) {
+        if (f < 1 || waiting) Line(QStringLiteral("loading %1 %2").arg(f).arg(t));
+        waiting = f < 1;
+    });
+    QObject::connect(d, &Decoder::Downloading, &context,
+                     [this](int s) { Line(QStringLiteral("available %1").arg(s)); });
+}
+
+void Session::Schedule() {
+    Player* player = decoder->GetPlayer();
+    if (options.seekAt >= 0)
+        QTimer::singleShot(options.seekAt, &context, [this, player] {
+            seekRequested = Ms();
+            Line(QStringLiteral("seek %1 ms %2").arg(options.seekTo).arg(seekRequested));
+            decoder->RequestSeek(options.seekTo, options.seekFlags);
+            player->Flush();
+        });
+    if (options.pauseAt >= 0)
+        QTimer::singleShot(options.pauseAt, &context, [this, player] {
+            Line(QStringLiteral("pause ms %1").arg(Ms()));
+            player->Play(false);
+        });
+    if (options.resumeAt >= 0)
+        QTimer::singleShot(options.resumeAt, &context, [this, player] {
+            Line(QStringLiteral("resume ms %1").arg(Ms()));
+            player->Play(true);
+        });
+    if (options.stopAt >= 0)
+        QTimer::singleShot(options.stopAt, &context, [this] {
+            Line(QStringLiteral("stop ms %1").arg(Ms()));
+            Finish();
+        });
+}
+
+int Session::Run() {
+    if (!Prepare()) {
+        Line(QStringLiteral("error 0 0 cannot prepare %1").arg(options.file));
+        return 2;
+    }
+    Connect();
+    decoder->GetPlayer()->SetNullAudio(options.nullAudio);
+    decoder->SetSize(options.width, options.height);
+    decoder->SetRate(options.rate);
+    decoder->SetGain(options.volume);
+    clock.start();
+    decoder->Start(&medium, options.start);
+    Schedule();
+    QCoreApplication::exec();
+    return exitCode;
+}
+
+void Session::OnPlaying(int seconds, bool afterSeek) {
+    Line(QStringLiteral("playing %1%2 ms %3").arg(seconds).arg(afterSeek ? " after-seek" : "").arg(Ms()));
+    if (seconds == -1 && !decoder->StopRequested()) decoder->GetPlayer()->Play(true);
+    if (seconds == -2) Finish();
+}
+
+void Session::OnPaint(AVFrame* frame) {
+    painted++;
+    const double pts = Seconds(frame);
+    if (firstPaint < 0) {
+        firstPaint = Ms();
+        Line(QStringLiteral("first-paint ms %1").arg(firstPaint));
+    }
+    if (seekRequested >= 0 && seekPaint < 0 && qAbs(pts - options.seekTo) <= 6) {
+        seekPaint = Ms();
+        Line(QStringLiteral("seek-paint pts %1 ms %2 latency-ms %3")
+                 .arg(pts)
+                 .arg(seekPaint)
+                 .arg(seekPaint - seekRequested));
+    }
+    if (options.frames) {
+        const char* fmt = av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format));
+        Line(QStringLiteral("paint %1 pts %2 %3x%4 %5")
+                 .arg(painted)
+                 .arg(pts, 0, 'f', 3)
+                 .arg(frame->width)
+                 .arg(frame->height)
+                 .arg(fmt ? fmt : "?"));
+    }
+    av_frame_free(&frame);
+}
+
+void Session::OnError(int code, int sub, const QString& text) {
+    Line(QStringLiteral("error %1 %2 %3").arg(code).arg(sub).arg(text));
+    exitCode = 1;
+    Finish();
+}
+
+// Ends the run, lets the frames still on their way arrive, then reports and leaves.
+void Session::Finish() {
+    if (finishing) return;
+    finishing = true;
+    decoder->Stop();
+    auto* poll = new QTimer(&context);
+    QObject::connect(poll, &QTimer::timeout, &context, [this, poll] {
+        if (decoder->Pending() > 0 || decoder->GetPlayer()->isRunning()) return;
+        poll->stop();
+        QCoreApplication::processEvents();
+        Summary();
+        QCoreApplication::quit();
+    });
+    poll->start(10);
+}
+
+void Session::Summary() {
+    Line(QStringLiteral("end painted %1 kept %2 dropped %3 audio-bytes %4 wall-ms %5")
+             .arg(painted)
+             .arg(decoder->Kept())
+             .arg(decoder->Dropped())
+             .arg(decoder->GetPlayer()->Written())
+             .arg(Ms()));
+}
+
+void Session::Line(const QString& text) {
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
