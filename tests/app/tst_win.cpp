@@ -1,0 +1,237 @@
+#include "support/MediaFixtures.h"
+#include "app/Configs.h"
+#include "app/Database.h"
+#include "app/Edition.h"
+#include "app/Main.h"
+#include "app/Network.h"
+#include "app/Win.h"
+#include "library/License.h"
+#include "library/SCourse.h"
+#include "library/WContent.h"
+#include "library/WSide.h"
+#include "playback/Decoder.h"
+#include "tools/tarnel-remote/Simulator.h"
+#include "ui/BButton.h"
+#include "ui/LTime.h"
+#include "ui/MError.h"
+#include "ui/WFoot.h"
+#include "ui/WGain.h"
+#include "ui/WHead.h"
+#include "ui/WMain.h"
+#include "ui/WRate.h"
+#include "ui/WSlider.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char kLid[] = "5a5a5a5a5a5a5a5a5a5a5a5a";
+const char kCid[] = "c0c0c0c0c0c0c0c0c0c0c0c0";
+const char kVid[] = "0123456789abcdef01234567";
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray Json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+QVariant Value(const QString& sql) {
+    QSqlQuery q(sql);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+template <typename T> T* Find(QWidget* root) {
+    const QList<T*> all = root->findChildren<T*>();
+    return all.isEmpty() ? nullptr : all.first();
+}
+
+} // namespace
+
+class TestWin : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<remote::Simulator> sim;
+    QString medium;
+    int mediumSize = 0;
+
+    void Script(const QByteArray& update) {
+        QString error;
+        sim->SetScript(remote::Script::FromJson("{\"update\": \"" + update + "\"}", &error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("TARNEL_DATA_DIR", (dir.path() + "/data").toLocal8Bit());
+        QVERIFY(Database::Open());
+        Database::Schema();
+        CONFS = new Configs;
+        CONFS->Load();
+        CONFS->pratea = true;
+        Main::Look(*qApp);
+        Main::Translate("English");
+
+        // A course of one eight-second video whose file is already complete on disk.
+        QDir().mkpath(dir.path() + "/media");
+        const fixtures::Fixture f = fixtures::MakeFixture(dir.path() + "/media", 8, true);
+        QVERIFY2(f.Ok(), qPrintable(f.error));
+        medium = f.vesk;
+        mediumSize = int(QFileInfo(medium).size());
+        const QString root = dir.path() + "/remote";
+        const QJsonObject info{{"name", "Window course"}, {"desc", "<p>d</p>"}, {"img", "cover.jpg"}};
+        const QJsonArray data{
+            QJsonObject{{"type", "seg"}, {"_id", "aaaaaaaaaaaaaaaaaaaaaaaa"}, {"name", "One"}, {"stat", 1}},
+            QJsonObject{{"type", "vid"}, {"_id", kVid}, {"name", "Clip"}, {"stat", 1}, {"time", 8000},
+                        {"size", QJsonArray{mediumSize, 0}}, {"cdn", QJsonArray{1, 0}}, {"items", QJsonArray()}}};
+        WriteFile(root + "/" + kLid + "/" + kCid + ".json",
+                  Json(QJsonObject{{"revision", 4242}, {"info", info}, {"data", data}}));
+        WriteFile(root + "/" + kLid + "/user.json", Json(QJsonObject{{"confs", 0}, {"exams", QJsonArray()}}));
+        WriteFile(root + "/" + kLid + "/info.json", Json(QJsonObject{{"name", "Entry"}}));
+
+        sim = std::make_unique<remote::Simulator>(Edition::Current(), root);
+        const QString started = sim->Start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(sim->Port());
+        qputenv("http_proxy", proxy);
+        qputenv("https_proxy", proxy);
+        QVERIFY(Network::TrustCaFile(sim->CaFile()));
+
+        const QString license = dir.path() + "/entry.license";
+        WriteFile(license, Json(QJsonObject{{"lid", kLid},
+                                            {"info", QJsonObject{{"name", "Entry"}}},
+                                            {"user", QJsonObject()},
+                                            {"courses", QJsonArray{QJsonObject{{"cid", kCid}, {"info", info}}}}}));
+        QCOMPARE(License::Import(license), QString());
+    }
+
+    void cleanupTestCase() { sim.reset(); }
+
+    void layoutFollowsWidth() {
+        Win win;
+        win.resize(650, 500);
+        QTRY_COMPARE(win.LayoutMode(), 1);
+        QTRY_VERIFY(win.Side()->geometry().top() >= win.Main()->geometry().bottom());
+        win.resize(651, 500);
+        QTRY_COMPARE(win.LayoutMode(), 0);
+        QTRY_COMPARE(win.Side()->width(), 350);
+        QTRY_VERIFY(win.Side()->geometry().left() >= win.Main()->geometry().right());
+    }
+
+    void spaceWithNothingLoadedOnlyShowsControls() {
+        Win win;
+        QTest::keyClick(&win, Qt::Key_Space);
+        QVERIFY(!win.IsPlaying());
+        QVERIFY(!win.Power().Held());
+        QVERIFY(win.Main()->Head()->isVisible());
+    }
+
+    void pinTogglesStayOnTop() {
+        Win win;
+        QVERIFY(!(win.windowFlags() & Qt::WindowStaysOnTopHint));
+        QPushButton* pin = win.Main()->Head()->Pin();
+        pin->click();
+        QVERIFY(win.Pinned());
+        QVERIFY(win.windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(win.windowFlags() & Qt::FramelessWindowHint);
+        pin->click();
+        QVERIFY(!(win.windowFlags() & Qt::WindowStaysOnTopHint));
+    }
+
+    void updateCheck_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("shown"); // 0 nothing, 1 new version, 550 update required
+        QTest::newRow("newer optional") << QByteArray("30-35") << 1;
+        QTest::newRow("newer required") << QByteArray("33-35") << 550;
+        QTest::newRow("one number") << QByteArray("35") << 0;
+        QTest::newRow("empty") << QByteArray("") << 0;
+        QTest::newRow("not newer") << QByteArray("33-32") << 0;
+    }
+    void updateCheck() {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, shown);
+        Script(answer);
+        sim->ClearRequests();
+        Win win;
+        QTRY_VERIFY(std::any_of(sim->Requests().begin(), sim->Requests().end(),
+                                [](const remote::Request& r) { return r.path == "/player/"; }));
+        QTest::qWait(300);
+        MError* error = win.Main()->Error();
+        QCOMPARE(error->isVisible(), shown != 0);
+        if (shown == 1)
+            QCOMPARE(error->Message()->text(), QString("A new version of the app is available."));
+        if (shown == 550) {
+            QVERIFY(error->Message()->text().startsWith("This version of the app is no longer supported"));
+            QVERIFY(!win.Side()->isVisible());
+        } else {
+            QVERIFY(win.Side()->isVisible());
+        }
+        Script("32-32");
+    }
+
+    void openPlayStopReportsAndResumes() {
+        QSqlQuery q;
+        QVERIFY(q.exec("DELETE FROM uploads"));
+        sim->ClearRequests();
+        Win win;
+        win.Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
+        QTRY_VERIFY(win.Side()->course->isVisible());
+        // The refresh brought the description and its revision.
+        QCOMPARE(Value(QString("SELECT sync FROM courses WHERE cid = x'%1'").arg(kCid)).toLongLong(), 4242LL);
+        QVERIFY(Value(QString("SELECT last FROM courses WHERE cid = x'%1'").arg(kCid)).toLongLong() > 0);
+        WMedia* clip = Find<WMedia>(win.Side()->course);
+        QVERIFY(clip);
+        QCOMPARE(clip->duration, 8);
+        QVERIFY(QFile::copy(medium, clip->File(0)));
+
+        win.Start(clip);
+        QTRY_VERIFY_WITH_TIMEOUT(win.IsPlaying(), 10000);
+        QVERIFY(win.Power().Held()); // a video plays: the display stays awake
+        QTRY_VERIFY_WITH_TIMEOUT(win.Main()->Foot()->Position()->value() >= 7, 20000);
+        win.Stop(false, false);
+        QVERIFY(!win.IsPlaying());
+        QVERIFY(!win.Power().Held());
+        const int stored = Value(QString("SELECT num FROM metas WHERE id = x'%1'").arg(kVid)).toInt();
+        QVERIFY2(stored >= 7, qPrintable(QString::number(stored)));
+        // One span from 0 to the stop, reported as kind 110 and deleted once acknowledged.
+        QTRY_VERIFY(std::any_of(sim->Requests().begin(), sim->Requests().end(),
+                                [](const remote::Request& r) { return r.kind == 110; }));
+        const auto report = std::find_if(sim->Requests().begin(), sim->Requests().end(),
+                                         [](const remote::Request& r) { return r.kind == 110; });
+        const QByteArray body = report->body;
+        QCOMPARE(body.left(2), QByteArray("\x6e\x02", 2));
+        QCOMPARE(body.mid(2, 12), QByteArray::fromHex(kLid));
+        QCOMPARE(body.mid(14, 12), QByteArray::fromHex(kCid));
+        QCOMPARE(body.mid(26, 12), QByteArray::fromHex(kVid));
+        QCOMPARE(body.size(), 26 + 12 + 4);
+        QCOMPARE(body.mid(38, 2), QByteArray("\x00\x00", 2));
+        QCOMPARE(int(qint16((uchar(body[40]) << 8) | uchar(body[41]))), int(std::lround(stored * 0.2)));
+        QTRY_COMPARE(Value("SELECT COUNT(*) FROM uploads").toInt(), 0);
+        win.CourseClose();
+        QVERIFY(!win.CourseOpen());
+    }
+
+    void closeStoresRateAndVolumeAndQueuesOnly() {
+        Win win;
+        win.Main()->Foot()->Rate()->Slider()->setValue(9);
+        win.Main()->Foot()->Gain()->Slider()->setValue(31);
+        QCOMPARE(win.Main()->Foot()->Rate()->Label()->text(), QString("1.4x"));
+        win.close();
+        QVERIFY(!win.isVisible());
+        QCOMPARE(Value("SELECT val FROM configs WHERE key='prate'").toByteArray(), QByteArray("9"));
+        QCOMPARE(Value("SELECT val FROM configs WHERE key='pgain'").toByteArray(), QByteArray("31"));
+    }
+};
+
+QTEST_MAIN(TestWin)
+#include "tst_win.moc"
