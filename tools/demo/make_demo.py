@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""Generates the demo world once: a sample course whose media are made with ffmpeg (lavfi) and
+packed with vesk-pack, laid out the way tarnel-remote serves it, plus the license the player
+imports and the simulator's script.
+
+usage: make_demo.py BIN_DIR OUT_DIR
+"""
+import json
+import os
+import subprocess
+import sys
+
+LID = "64d0c0ffee00a11ce0000001"
+CID = "64d0c0ffee00a11ce0001001"
+REVISION = 1765000000000
+
+
+def ident(n):
+    return "64d0c0ffee00a11ce%07x" % n
+
+
+def run(*args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def make_media(bin_dir, work, name, seconds, video, size, tone, pattern="testsrc2"):
+    """Renders a source with ffmpeg and packs it; returns the packed file's path."""
+    src = os.path.join(work, name + (".mp4" if video else ".m4a"))
+    args = ["ffmpeg", "-y", "-loglevel", "error"]
+    if video:
+        args += ["-f", "lavfi", "-i", "%s=size=%s:rate=25:duration=%d" % (pattern, size, seconds)]
+    args += ["-f", "lavfi", "-i", "sine=frequency=%d:sample_rate=44100:duration=%d" % (tone, seconds)]
+    if video:
+        args += ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "veryfast", "-g", "50",
+                 "-crf", "26"]
+    args += ["-c:a", "aac", "-b:a", "96k", "-ac", "2", src]
+    run(*args)
+    return src
+
+
+def pack(bin_dir, src, out):
+    run(os.path.join(bin_dir, "vesk-pack"), src, out)
+    return os.path.getsize(out)
+
+
+def picture(path, colour, text):
+    run("ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+        "color=c=%s:size=640x400:duration=1" % colour, "-vf",
+        "drawbox=x=40:y=40:w=560:h=320:color=white@0.35:t=fill", "-frames:v", "1", path)
+
+
+def main(bin_dir, out):
+    root = os.path.join(out, "remote")
+    course_dir = os.path.join(root, LID, CID)
+    img_dir = os.path.join(root, "img")
+    work = os.path.join(out, "work")
+    for d in (course_dir, img_dir, work):
+        os.makedirs(d, exist_ok=True)
+
+    for name, colour in [("cover.jpg", "0x440099"), ("kitchen.jpg", "0x00aa99"),
+                         ("baker.jpg", "0xbb0055"), ("lid.jpg", "0x6751a6"), ("steam.jpg", "0x225588")]:
+        picture(os.path.join(img_dir, name), colour, name)
+
+    media = [
+        # id, type, name, seconds, video size, tone, low-complexity variant, chapters
+        (1, "vid", "Boiling and simmering", 40, "640x360", 440, True,
+         [("Start", 0), ("Bubbles", 12), ("Simmer", 26)]),
+        (2, "aud", "A baker on crusts", 30, None, 330, False, []),
+        (3, "vid", "Why dough rests", 30, "640x360", 550, False, [("Mixing", 0), ("Resting", 15)]),
+        (4, "vid", "Cooling safely", 25, "640x360", 660, True, []),
+    ]
+    items = {}
+    for n, kind, name, seconds, size, tone, low, chapters in media:
+        mid = ident(n)
+        src = make_media(bin_dir, work, mid, seconds, kind == "vid", size or "", tone)
+        full = pack(bin_dir, src, os.path.join(course_dir, mid + ".vesk"))
+        low_size = 0
+        if low:
+            small = make_media(bin_dir, work, mid + "L", seconds, True, "320x180", tone)
+            low_size = pack(bin_dir, small, os.path.join(course_dir, mid + "L.vesk"))
+        items[n] = {"type": kind, "_id": mid, "name": name, "desc": "", "stat": 1,
+                    "time": seconds * 1000, "size": [full, low_size], "cdn": [3 if n % 2 else 5, 1 if low else 0],
+                    "img": "baker.jpg" if kind == "aud" else "",
+                    "items": [{"name": t, "time": s} for t, s in chapters]}
+    items[1]["desc"] = "<p>Why a lid saves energy, and what the bubbles tell you.</p>"
+
+    data = [
+        {"type": "txt", "_id": ident(100), "name": "Welcome", "desc": "", "stat": 1, "time": 2,
+         "text": "<p>Before you start, have a pan and a thermometer ready.</p><br/> <img src=\"/img/kitchen.jpg\">"
+                 "<p>Each part ends with a short quiz; the next part opens once you pass it.</p>"},
+        {"type": "seg", "_id": ident(200), "name": "Heat", "desc": "<p>How heat changes food.</p>", "stat": 1},
+        items[1],
+        items[2],
+        {"type": "txt", "_id": ident(101), "name": "Steam in pictures", "desc": "", "stat": 1, "time": 1,
+         "text": "<p>Two views of the same pot:</p><img src=\"/img/steam.jpg\"><img src=\"/img/lid.jpg\">"},
+        {"type": "exm", "_id": ident(300), "name": "Quiz: heat", "desc": "", "stat": 1,
+         "exam": {"mark": 50, "time": 5, "wait": 1, "preq": 1, "online": 1},
+         "items": [
+             {"_id": ident(301), "desc": "At sea level water boils at",
+              "opts": ["100 °C", "90 °C", "110 °C", "80 °C"]},
+             {"_id": ident(302), "desc": "A lid on the pan", "img": "lid.jpg",
+              "opts": ["keeps the heat in", "cools the water", "changes nothing", "makes it boil later"]},
+         ]},
+        {"type": "seg", "_id": ident(201), "name": "Rest", "desc": "<p>Time does half the work.</p>", "stat": 1},
+        items[3],
+        items[4],
+        {"type": "dls", "_id": ident(102), "name": "Recipes to download", "desc": "", "stat": 1, "time": 1,
+         "text": "<p>Print these and keep them in the kitchen.</p><img src=\"/img/cover.jpg\">"},
+    ]
+    info = {"name": "Kitchen Chemistry (demo)",
+            "desc": "<p>What happens to food when we heat, mix and rest it.</p>", "img": "cover.jpg"}
+    with open(os.path.join(root, LID, CID + ".json"), "w", encoding="utf-8") as f:
+        json.dump({"revision": REVISION, "info": info, "data": data}, f, ensure_ascii=False)
+    user = {"confs": 0, "exams": []}
+    entry = {"name": "Demo library entry"}
+    with open(os.path.join(root, LID, "user.json"), "w", encoding="utf-8") as f:
+        json.dump(user, f)
+    with open(os.path.join(root, LID, "info.json"), "w", encoding="utf-8") as f:
+        json.dump(entry, f)
+    with open(os.path.join(out, "demo.license"), "w", encoding="utf-8") as f:
+        json.dump({"lid": LID, "info": entry, "user": user,
+                   "courses": [{"cid": CID, "info": info}]}, f, ensure_ascii=False, indent=1)
+    # A few times each medium's bitrate, so progressive playback and the buffered part show.
+    rate = max(v["size"][0] // max(1, v["time"] // 1000) for v in items.values()) * 3
+    with open(os.path.join(out, "script.json"), "w", encoding="utf-8") as f:
+        json.dump({"update": "32-32", "rules": [{"host": "dl", "throttle": rate}]}, f)
+    with open(os.path.join(out, "ready"), "w") as f:
+        f.write("1\n")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    main(sys.argv[1], sys.argv[2])
