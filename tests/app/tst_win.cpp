@@ -4,6 +4,7 @@
 #include "app/Edition.h"
 #include "app/Main.h"
 #include "app/Network.h"
+#include "app/WDialog.h"
 #include "app/Win.h"
 #include "library/License.h"
 #include "library/SCourse.h"
@@ -93,7 +94,12 @@ private Q_SLOTS:
         const QJsonArray data{
             QJsonObject{{"type", "seg"}, {"_id", "aaaaaaaaaaaaaaaaaaaaaaaa"}, {"name", "One"}, {"stat", 1}},
             QJsonObject{{"type", "vid"}, {"_id", kVid}, {"name", "Clip"}, {"stat", 1}, {"time", 8000},
-                        {"size", QJsonArray{mediumSize, 0}}, {"cdn", QJsonArray{1, 0}}, {"items", QJsonArray()}}};
+                        {"size", QJsonArray{mediumSize, 0}}, {"cdn", QJsonArray{1, 0}}, {"items", QJsonArray()}},
+            QJsonObject{{"type", "exm"}, {"_id", "eeeeeeeeeeeeeeeeeeeeeeee"}, {"name", "Quiz"}, {"stat", 1},
+                        {"exam", QJsonObject{{"mark", 50}, {"time", 5}, {"wait", 1}, {"preq", 1}}},
+                        {"items", QJsonArray()}},
+            QJsonObject{{"type", "vid"}, {"_id", "bbbbbbbbbbbbbbbbbbbbbbbb"}, {"name", "Gated"}, {"stat", 1},
+                        {"time", 8000}, {"size", QJsonArray{mediumSize, 0}}, {"cdn", QJsonArray{1, 0}}}};
         WriteFile(root + "/" + kLid + "/" + kCid + ".json",
                   Json(QJsonObject{{"revision", 4242}, {"info", info}, {"data", data}}));
         WriteFile(root + "/" + kLid + "/user.json", Json(QJsonObject{{"confs", 0}, {"exams", QJsonArray()}}));
@@ -219,6 +225,44 @@ private Q_SLOTS:
         QTRY_COMPARE(Value("SELECT COUNT(*) FROM uploads").toInt(), 0);
         win.CourseClose();
         QVERIFY(!win.CourseOpen());
+    }
+
+    void gatedContentShowsExamError() {
+        Win win;
+        win.Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
+        QTRY_VERIFY(win.Side()->course->isVisible());
+        const QList<WMedia*> media = win.Side()->course->findChildren<WMedia*>();
+        const auto gated = std::find_if(media.begin(), media.end(), [](WMedia* m) { return m->title == "Gated"; });
+        QVERIFY(gated != media.end());
+        QVERIFY((*gated)->preqExam);
+        win.Start(*gated);
+        MError* error = win.Main()->Error();
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->Message()->text(), QString("You have not passed the prerequisite test for this part."));
+        QVERIFY(error->Exam()->isVisible());
+        QVERIFY(!error->Retry()->isVisible());
+        QVERIFY(!win.Current());
+    }
+
+    void rateNoticeUntilUnderstood() {
+        CONFS->pratea = false;
+        Win win;
+        QSlider* rate = win.Main()->Foot()->Rate()->Slider();
+        rate->setValue(4); // slower never asks
+        QVERIFY(win.findChildren<WDialog*>().isEmpty());
+        rate->setValue(6);
+        QTRY_COMPARE(win.findChildren<WDialog*>().size(), 1);
+        QCOMPARE(win.Main()->Foot()->Rate()->Label()->text(), QString("1.1x"));
+        WDialog* notice = win.findChildren<WDialog*>().first();
+        const QString said = qobject_cast<QLabel*>(notice->Body())->text();
+        QVERIFY2(said.contains("Increasing the playback speed"), qPrintable(said));
+        notice->findChild<QPushButton*>()->click();
+        QVERIFY(CONFS->pratea);
+        QCOMPARE(Value("SELECT val FROM configs WHERE key='pratea'").toByteArray(), QByteArray("1"));
+        QTRY_VERIFY(win.findChildren<WDialog*>().isEmpty());
+        rate->setValue(8);
+        QTest::qWait(50);
+        QVERIFY(win.findChildren<WDialog*>().isEmpty());
     }
 
     void closeStoresRateAndVolumeAndQueuesOnly() {
