@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/Main.h"
 #include "library/ContentHost.h"
 #include "library/LibraryHost.h"
+#include "library/Pictures.h"
 #include "playback/Medium.h"
 #include "platform/PowerAssertion.h"
 
@@ -14,6 +16,8 @@
 #include <QPair>
 #include <QSqlQuery>
 #include <QVector>
+
+#include <functional>
 
 class Decoder;
 class QGridLayout;
@@ -67,6 +71,10 @@ public:
     // opens again, so the refresh is really tried once more.
     void RetryCourse();
 
+    // Course pictures, kept in the course's data folder and fetched from the service once.
+    void Image(const QString& name, const std::function<void()>& done) { pictures.Image(name, done); }
+    void Images(const QJsonArray& items) { pictures.Images(items); }
+
     // Whether an exam runs; its screen arrives with the exam step.
     bool ExamActive() const { return false; }
 
@@ -118,10 +126,9 @@ private:
     void CourseAnswer(QNetworkReply* reply, const QSqlRecord& row);
     void CourseShow(const QJsonObject& info, const QJsonArray& data, const QJsonObject& user, qint64 now);
     QByteArray WatchReport() const;
-    // Seams the text viewer, picture viewer, exam screen and download queue fill later.
     void ShowText(WContent* text);
+    // Seams the exam screen and download queue fill later.
     void ShowExam(WContent* exam);
-    void ShowPicture(const QString& path);
     void PauseDownload(bool pause, const QByteArray& mid);
 
     bool pinned = false;
@@ -132,6 +139,7 @@ private:
     int layoutMode = -1;
     QPoint lastDrag;
     QNetworkAccessManager net;
+    Pictures pictures{&net, API, QString()}; // after `net`: goes first, dropping its callbacks
     QByteArray lid;
     QByteArray cid;
     QJsonObject user;

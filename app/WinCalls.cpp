@@ -4,12 +4,15 @@
 #include "app/Edition.h"
 #include "app/Main.h"
 #include "app/Win.h"
+#include "library/MImage.h"
+#include "library/MText.h"
 #include "library/SCourse.h"
 #include "library/SCourses.h"
 #include "library/SImport.h"
 #include "library/WSide.h"
 #include "playback/Decoder.h"
 #include "ui/MError.h"
+#include "ui/MLoad.h"
 #include "ui/WLogo.h"
 #include "ui/WMain.h"
 
@@ -191,6 +194,9 @@ void Win::CourseAnswer(QNetworkReply* reply, const QSqlRecord& row) {
 void Win::CourseShow(const QJsonObject& info, const QJsonArray& data, const QJsonObject& document, qint64 now) {
     user = document;
     decoder->SetFolder(courseDir.path());
+    decoder->SetBasePath(QStringLiteral(".") + Edition::Current().cdnDomain + QLatin1Char('/') +
+                         QString::fromLatin1(lid.toHex()) + QLatin1Char('/') + QString::fromLatin1(cid.toHex()) +
+                         QLatin1Char('/'));
     QCoreApplication::processEvents();
     side->courses->setEnabled(false);
     QCoreApplication::processEvents();
@@ -202,12 +208,21 @@ void Win::CourseShow(const QJsonObject& info, const QJsonArray& data, const QJso
     setCursor(Qt::ArrowCursor);
     side->setEnabled(true);
     QCoreApplication::processEvents();
-    // Pictures arrive with the picture step; the course picture is shown when it is on disk.
-    main->Loading(1, QString());
-    const QString picture = courseDir.filePath(QStringLiteral("data/") + info.value(QStringLiteral("img")).toString());
-    main->SetDefaultPicture(picture);
-    ShowPicture(picture);
-    main->PrepareRenderer(CONFS->vgpu, CONFS->vquality);
+    const QString folder = courseDir.filePath(QStringLiteral("data"));
+    const QString img = info.value(QStringLiteral("img")).toString();
+    pictures.SetFolder(folder);
+    Image(img, [this, folder, img] {
+        // The opening ends with the course picture on disk, or failed to arrive; an error shown
+        // meanwhile stays.
+        if (main->Load()->Shown())
+            main->Load()->Stop();
+        main->Picture()->SetDir(folder);
+        main->Text()->SetDir(folder);
+        main->SetDefaultPicture(img);
+        main->Picture()->Show(img);
+        main->PrepareRenderer(CONFS->vgpu, CONFS->vquality);
+    });
+    Images(data);
     QSqlQuery q;
     q.prepare(QStringLiteral("UPDATE courses SET last = ? WHERE lid = ? AND cid = ?"));
     Bind(q, {now, lid, cid});

@@ -3,6 +3,8 @@
 #include "app/Configs.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
+#include "library/MImage.h"
+#include "library/MText.h"
 #include "library/WContent.h"
 #include "library/WSide.h"
 #include "playback/Decoder.h"
@@ -85,7 +87,7 @@ void Win::Stop(bool keepView, bool closing) {
     }
     if (!keepView) {
         main->HideAll();
-        ShowPicture(main->DefaultPicture());
+        main->Picture()->Show(main->DefaultPicture());
     }
     if (!current)
         return;
@@ -155,7 +157,7 @@ void Win::Started(Medium*, int width, int height) {
     foot->Time()->SetDuration(media->duration);
     main->Loading(1, QString());
     if (media->audio) {
-        ShowPicture(media->img.isEmpty() ? main->DefaultPicture() : media->dir.filePath(QStringLiteral("data/") + media->img));
+        main->Picture()->Show(media->img.isEmpty() ? main->DefaultPicture() : media->img);
     } else if (main->Renderer()) {
         main->Renderer()->Show(width, height);
     }
@@ -236,22 +238,15 @@ void Win::Error(int code, int sub, const QString& text) {
     main->Error()->Show(code, sub, text);
 }
 
-void Win::ShowText(WContent*) {
-    // The text viewer arrives with its own step; until then a text page shows the view's empty
-    // state with the corner button to bring the side panel back.
+void Win::ShowText(WContent* text) {
     main->HideAll();
     main->Side()->show();
+    main->Text()->Show(static_cast<WText*>(text));
 }
 
 void Win::ShowExam(WContent*) {
     main->HideAll();
     main->Side()->show();
-}
-
-void Win::ShowPicture(const QString& path) {
-    QLabel* picture = main->Picture();
-    picture->setPixmap(QPixmap(path));
-    picture->show();
 }
 
 void Win::PauseDownload(bool, const QByteArray&) {

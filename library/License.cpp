@@ -113,6 +113,9 @@ bool License::Store(QString* error) const {
     ok = ok && q.prepare(QStringLiteral("UPDATE licenses SET info = ?, user = ? WHERE lid = ?")) &&
          Exec(q, {Compact(info), Compact(user).toUtf8(), lid});
     const QString root = StorageRoot();
+    // New courses go to the top of the list (newest `last` first). One stamp per file, counting
+    // down, lists them in the publisher's order however many milliseconds the loop takes.
+    qint64 stamp = QDateTime::currentMSecsSinceEpoch();
     for (const Course& course : courses) {
         if (!ok)
             break;
@@ -124,8 +127,7 @@ bool License::Store(QString* error) const {
         // course never refreshed takes the summary of the file.
         ok = q.prepare(QStringLiteral("INSERT OR IGNORE INTO courses (lid, cid, data, info, path, sync, star, "
                                       "last) VALUES (?, ?, ?, ?, ?, 0, 0, ?)")) &&
-             Exec(q, {lid, course.cid, QStringLiteral("[]"), Compact(course.info), folder,
-                      QDateTime::currentMSecsSinceEpoch()});
+             Exec(q, {lid, course.cid, QStringLiteral("[]"), Compact(course.info), folder, stamp--});
         ok = ok && q.prepare(QStringLiteral("UPDATE courses SET info = ? WHERE lid = ? AND cid = ? AND "
                                             "(sync IS NULL OR sync = 0)")) &&
              Exec(q, {Compact(course.info), lid, course.cid});

@@ -12,8 +12,12 @@ struct AudioChoice {
 };
 
 // Picks the device named by the settings (the system default when none matches) and builds the
-// format from its preferred one; `channels` is what the medium carries.
+// format from its preferred one; `channels` is what the medium carries. Any thread.
 AudioChoice ChooseAudio(int channels);
+
+// Drops the remembered device lookup, so that the next choice looks at the system again; for a
+// device that failed (any thread).
+void ForgetAudioDevice();
 
 // Brings the format's sample type and size to one FFmpeg can produce and names it.
 QString NormaliseSample(QAudioFormat& format);

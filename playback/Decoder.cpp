@@ -107,7 +107,8 @@ int64_t ToStream(int seconds, AVRational base, int64_t duration) {
 
 } // namespace
 
-Decoder::Decoder() : player(std::make_unique<Player>(this)), downloader(std::make_unique<Downloader>(&file)) {
+Decoder::Decoder()
+    : player(std::make_unique<Player>(this)), downloader(std::make_unique<Downloader>(&file, this)) {
     qRegisterMetaType<AVFrame*>("AVFrame*");
     qRegisterMetaType<Medium*>("Medium*");
     av_log_set_level(AV_LOG_QUIET);
@@ -123,7 +124,7 @@ Decoder::~Decoder() {
     quit();
     wait();
     player->Halt();
-    player->wait();
+    player->Join();
     av_packet_free(&packet);
     av_frame_free(&audioFrame);
     av_frame_free(&videoFrame);
@@ -234,16 +235,25 @@ void Decoder::OpenFile(const Medium& medium, const QString& dir) {
 }
 
 void Decoder::PrepareDownload(const Medium& medium, bool low) {
-    declared = medium.size[low ? 1 : 0];
-    const qint64 length = file.size();
-    downloader->Reset(static_cast<int>(length));
-    if (length >= declared)
+    const int size = medium.size[low ? 1 : 0];
+    if (size < 0)
+        throw EX{BadSize, 0, {}};
+    declared = size;
+    // A file longer than any declared size is complete; its length must not wrap.
+    const int length = static_cast<int>(std::min<qint64>(file.size(), Downloader::MaxSize));
+    downloader->Reset(length);
+    if (length >= size)
         return;
     const QStorageInfo volume(file.fileName());
-    const qint64 left = volume.bytesAvailable() - (declared - length);
+    const qint64 left = Downloader::SpaceLeft(volume.bytesAvailable(), size, length);
     if (left < 0)
         throw EX{14, static_cast<int>(-left / 1048576), volume.displayName() + QChar(0x200E)};
-    // The missing bytes are awaited by Read; fetching them is the downloader's.
+    downloader->SetServers(medium.cdn[low ? 1 : 0]);
+    downloader->Start(downloader->Base() + medium.FileName(low), length, FormatVersion);
+}
+
+void Decoder::SetBasePath(const QString& path) {
+    downloader->SetBase(path);
 }
 
 void Decoder::OpenContainer() {
@@ -573,7 +583,8 @@ int Decoder::ReadNow(uint8_t* buf, int size) {
     if (downloader->Written() - readPos <= ReadAhead && !AwaitData())
         return AVERROR(EAGAIN);
     int fileError = 0;
-    const qint64 n = downloader->ReadAt(readPos, reinterpret_cast<char*>(buf), size, &fileError);
+    const qint64 most = std::min<qint64>(size, Downloader::MaxSize - readPos);
+    const qint64 n = downloader->ReadAt(readPos, reinterpret_cast<char*>(buf), most, &fileError);
     if (n < 0)
         throw EX{12, fileError, {}};
     readPos += static_cast<int>(n);
@@ -613,6 +624,8 @@ int64_t Decoder::Seek(void* opaque, int64_t offset, int whence) {
     }
     if (whence & AVSEEK_SIZE)
         return d->declared;
+    if (offset < 0 || offset > Downloader::MaxSize)
+        return AVERROR(EINVAL); // positions are 32-bit
     d->readPos = static_cast<int>(offset);
     return 0;
 }

@@ -38,12 +38,16 @@ class Decoder : public QThread {
 public:
     // Codes of our own beyond the documented ones.
     static constexpr int NoAudio = 660; // the medium has no audio stream to pace playback
+    static constexpr int BadSize = 661; // the declared file size is negative (sizes are 32-bit)
 
     Decoder();
     ~Decoder() override;
 
     // GUI thread: the course folder holding the media files (taken by the next Start).
     void SetFolder(const QString& folder);
+    // GUI thread: the open course's media path on the delivery network, "." + domain + "/" +
+    // entry id + "/" + course id + "/" in lower-case hexadecimal (taken by the next run's fetch).
+    void SetBasePath(const QString& path);
     // GUI thread: queues a run of `medium` from `start` seconds.
     void Start(Medium* medium, int start);
     // GUI thread: ends the current run and drops what is queued for the output.
@@ -63,6 +67,7 @@ public:
     int Duration() const { return duration; }
     int Pending() const { return pending; }
     Player* GetPlayer() const { return player.get(); }
+    Downloader* GetDownloader() const { return downloader.get(); }
     // Video frames of the current run that went to the player, and those dropped before filtering.
     int Kept() const { return kept; }
     int Dropped() const { return dropped; }

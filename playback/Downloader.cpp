@@ -1,15 +1,105 @@
 #include "playback/Downloader.h"
 
+#include <algorithm>
+
 #include <QMutexLocker>
-#include <QThread>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include "app/Network.h"
+#include "playback/Decoder.h"
+
+namespace {
+
+constexpr int MaxServer = 9;
+constexpr int PollMs = 50;
+constexpr int NoticeRounds = 5; // failed rounds after which the waiting reader shows why
+constexpr int ChunkSize = 1 << 20;
+
+} // namespace
+
+Downloader::Downloader(QFile* file_, Decoder* decoder_) : file(file_), decoder(decoder_) {
+    moveToThread(this);
+    start(QThread::InheritPriority);
+}
+
+Downloader::~Downloader() {
+    quit();
+    wait();
+}
+
+void Downloader::run() {
+    // Created here so that it and its replies belong to this thread.
+    QNetworkAccessManager net;
+    net.setAutoDeleteReplies(true);
+    Network::Configure(&net);
+    manager = &net;
+    exec();
+    if (reply)
+        reply->abort();
+    reply = nullptr;
+    manager = nullptr;
+}
+
+void Downloader::Configure(const Edition& edition) {
+    QMetaObject::invokeMethod(
+        this, [this, edition] { Network::Configure(manager, edition); }, Qt::BlockingQueuedConnection);
+}
+
+void Downloader::SetBase(const QString& path_) {
+    QMutexLocker lock(&textLock);
+    base = path_;
+}
+
+QString Downloader::Base() const {
+    QMutexLocker lock(&textLock);
+    return base;
+}
+
+// ---- the run, from the decoder thread ----
 
 void Downloader::Reset(int length) {
     QMutexLocker control(&controlLock);
     error = 0;
-    stop = false;
+    attempt = 0;
+    version = 3;
     written = length;
-    QMutexLocker text(&statusLock);
-    status.clear();
+    servers.clear();
+    SetStatus(QString());
+    stop = false;
+}
+
+void Downloader::SetServers(int mask) {
+    servers = Servers(mask);
+    for (int i = servers.size() - 1; i >= 1; i--)
+        servers.swapItemsAt(i, static_cast<int>(QRandomGenerator::global()->bounded(i + 1)));
+}
+
+void Downloader::Start(const QString& path_, int length, int version_) {
+    path = path_;
+    written = length;
+    version = version_;
+    queued++;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Download();
+            queued--;
+        },
+        Qt::QueuedConnection);
+}
+
+void Downloader::End() {
+    {
+        QMutexLocker control(&controlLock);
+        stop = true;
+    }
+    QMetaObject::invokeMethod(this, &Downloader::Abort, Qt::QueuedConnection);
+    while (Busy())
+        QThread::msleep(PollMs);
 }
 
 qint64 Downloader::ReadAt(qint64 pos, char* buf, qint64 size, int* fileError) {
@@ -19,24 +109,173 @@ qint64 Downloader::ReadAt(qint64 pos, char* buf, qint64 size, int* fileError) {
         return -1;
     }
     const qint64 n = file->read(buf, size);
-    if (n < 0) *fileError = file->error();
+    if (n < 0)
+        *fileError = file->error();
     return n;
 }
 
-void Downloader::End() {
-    {
-        QMutexLocker control(&controlLock);
-        stop = true;
-    }
-    while (Busy())
-        QThread::msleep(50);
-}
-
 int Downloader::FileError() const {
+    QMutexLocker lock(&fileLock);
     return file->error();
 }
 
 QString Downloader::Status() const {
-    QMutexLocker lock(&statusLock);
+    QMutexLocker lock(&textLock);
     return status;
+}
+
+void Downloader::SetStatus(const QString& text) {
+    QMutexLocker lock(&textLock);
+    status = text;
+}
+
+// ---- the rules ----
+
+QList<int> Downloader::Servers(int mask) {
+    if (mask < 1)
+        mask = 1;
+    QList<int> list;
+    for (int bit = 0; bit <= MaxServer; bit++)
+        if (mask & (1 << bit))
+            list.append(bit);
+    return list;
+}
+
+// Every server has two host names, taken in turn from one round over the servers to the next.
+int Downloader::HostNumber(const QList<int>& list, int k) {
+    const int n = list.size();
+    return 2 * list[k % n] + (k / n) % 2;
+}
+
+// One second in the first round over all host names, one more per round, at most twenty.
+int Downloader::TimeoutMs(int k, int n) {
+    return std::min(1000 * (k / (2 * n)) + 1000, 20000);
+}
+
+int Downloader::PauseMs(int rounds) {
+    return (2 * std::min(rounds, 9) + 2) * PollMs;
+}
+
+qint64 Downloader::SpaceLeft(qint64 freeBytes, int size, int length) {
+    return freeBytes - (static_cast<qint64>(size) - length);
+}
+
+// ---- the downloader thread ----
+
+void Downloader::Download() {
+    if (stop)
+        return;
+    QMutexLocker control(&controlLock);
+    if (stop)
+        return;
+    if (servers.isEmpty()) {
+        error = 580;
+        return;
+    }
+    running = true;
+    const int k = attempt;
+    const int n = servers.size();
+    server = servers[k % n];
+    url = QStringLiteral("http://dl") + QString::number(HostNumber(servers, k)) + path +
+          QStringLiteral("?bytes=%1&r=%2&f=%3&v=%4").arg(written).arg(k).arg(version).arg(BuildNumber);
+    attempt++;
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(TimeoutMs(k, n));
+    reply = manager->get(request);
+    connect(reply, &QNetworkReply::readyRead, this, &Downloader::Arrived);
+    connect(reply, &QNetworkReply::finished, this, &Downloader::Finished);
+}
+
+// Queued by End: whatever is in flight belongs to a run that has ended.
+void Downloader::Abort() {
+    if (reply)
+        reply->abort();
+}
+
+void Downloader::Arrived() {
+    QNetworkReply* r = reply;
+    if (!r || sender() != r)
+        return;
+    if (stop) {
+        r->abort();
+        return;
+    }
+    const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (r->error() != QNetworkReply::NoError || code > 299)
+        return;
+    SetStatus(QString());
+    // Through one buffer kept for the thread's life: fresh large arrays for every arrival cost
+    // more than the copying itself.
+    chunk.resize(ChunkSize);
+    qint64 n;
+    while ((n = r->read(chunk.data(), chunk.size())) > 0) {
+        bool ok;
+        {
+            QMutexLocker lock(&fileLock);
+            // Positions are 32-bit: bytes beyond the largest file are refused like a failed write.
+            ok = written + n <= MaxSize && file->seek(written) && file->write(chunk.constData(), n) == n &&
+                 file->flush();
+            if (ok)
+                written += static_cast<int>(n);
+        }
+        if (!ok) {
+            error = 13;
+            stop = true;
+            r->abort();
+            return;
+        }
+        decoder->DlTimeEmit();
+    }
+}
+
+// `running` stays set until the next step is decided, so the run's end cannot slip in between a
+// request and the one that replaces it.
+void Downloader::Finished() {
+    QNetworkReply* r = reply;
+    if (!r || sender() != r)
+        return;
+    const QNetworkReply::NetworkError netError = r->error();
+    const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply = nullptr;
+    if (stop || (netError == QNetworkReply::NoError && code > 0 && code < 300)) {
+        running = false;
+        return;
+    }
+    if (code >= 300 && code <= 399) {
+        servers.removeOne(server);
+        Download();
+    } else if (code == 500) {
+        // The server's file no longer matches what is on disk: start it again.
+        written = 0;
+        version = 3;
+        bool truncated;
+        {
+            QMutexLocker lock(&fileLock);
+            truncated = file->resize(0);
+        }
+        if (truncated)
+            Download();
+        else
+            error = 13;
+    } else if (code > 500) {
+        error = code;
+    } else {
+        Retry(netError);
+        return;
+    }
+    running = reply != nullptr;
+}
+
+// Network errors, time-outs and the other statuses never end the run's fetching on their own:
+// after a growing pause the next host name is asked.
+void Downloader::Retry(int networkError) {
+    const int rounds = attempt / (2 * static_cast<int>(servers.size()));
+    if (rounds >= NoticeRounds)
+        SetStatus(tr("Error %1 while downloading from %2").arg(QString::number(networkError), url));
+    retrying = true;
+    running = false;
+    for (int waited = 0; waited < PauseMs(rounds) && !stop; waited += PollMs)
+        QThread::msleep(PollMs);
+    Download();
+    retrying = false;
 }

@@ -3,45 +3,120 @@
 #include <atomic>
 
 #include <QFile>
+#include <QList>
 #include <QMutex>
 #include <QString>
+#include <QThread>
 
-// The side of the progressive fetcher that the decoder's reads depend on: the shared media file
-// with its lock, how much of the file is present, and the failure a waiting reader must report.
+#include "app/Edition.h"
+
+class Decoder;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Brings the playing medium's file up to date from the delivery network while the decoder reads
+// it: one HTTP GET at a time that continues from the file's end, on its own thread with its own
+// network access manager. The decoder prepares each run (Reset, SetServers, Start) and ends it
+// (End); its reads wait on `Written()` and give up on `Error()`.
+//
 // Every positioning of the shared file and the transfer after it happen as one step under
 // `fileLock`, because the reader and the writer move the same file position.
-class Downloader {
-  public:
-    explicit Downloader(QFile* file) : file(file) {}
+class Downloader : public QThread {
+    Q_OBJECT
+public:
+    static constexpr int BuildNumber = 32; // the query key v
+    static constexpr int MaxSize = 2147483647;
+
+    // Created on the GUI thread; its thread inherits that thread's priority.
+    Downloader(QFile* file, Decoder* decoder);
+    ~Downloader() override;
     Downloader(const Downloader&) = delete;
     Downloader& operator=(const Downloader&) = delete;
 
-    // Makes the downloader ready for a run whose file holds `length` bytes (decoder thread).
+    // Applies `edition`'s network settings (proxy, extra CA) to the downloader's manager; later
+    // requests use them. Blocks until done; never call it from the downloader thread.
+    void Configure(const Edition& edition);
+
+    // GUI thread: the open course's media path on the delivery network, "." + domain + "/" + entry
+    // id + "/" + course id + "/" (lower-case hexadecimal); the next run's requests use it.
+    void SetBase(const QString& path);
+    QString Base() const;
+
+    // Decoder thread, between runs: forgets the last run and takes a file holding `length` bytes.
     void Reset(int length);
+    // Decoder thread, between runs: the usable servers are the set bits 0 to 9 of `mask` (a mask
+    // below 1 counts as 1), in shuffled order.
+    void SetServers(int mask);
+    // Decoder thread: fetches `path` (base path + file name) from byte `length` on.
+    void Start(const QString& path, int length, int version);
+    // Decoder thread: ends the run's fetching and returns once no request is in flight and no
+    // retry is pending, so nothing of this run can start after the next run's Reset.
+    void End();
 
     // Reads up to `size` bytes at `pos` from the shared file. Returns the count (0 at the end) or
     // -1, with the file's error number in `fileError`.
     qint64 ReadAt(qint64 pos, char* buf, qint64 size, int* fileError);
-
-    // Ends the run's fetching: no request starts after this returns (decoder thread).
-    void End();
 
     int Written() const { return written; }
     int Error() const { return error; }
     int FileError() const;
     QString Status() const;
 
-  private:
-    bool Busy() const { return running || retrying; }
+    // The pieces of the request rules, kept apart so that they can be checked on their own.
+    static QList<int> Servers(int mask); // ascending
+    static int HostNumber(const QList<int>& servers, int attempt);
+    static int TimeoutMs(int attempt, int servers);
+    static int PauseMs(int rounds);
+    // Free bytes that remain once the missing part of the file is written; negative: too little.
+    static qint64 SpaceLeft(qint64 freeBytes, int size, int length);
 
-    QFile* const file;                 // the decoder's media file object
-    QMutex fileLock;                   // one positioning + transfer on `file` at a time
-    QMutex controlLock;                // a request's start against the run's end
-    mutable QMutex statusLock;         // guards `status`
-    std::atomic<bool> stop{false};     // written by the decoder thread under controlLock
-    std::atomic<bool> running{false};  // written by the downloader thread: a request in flight
-    std::atomic<bool> retrying{false}; // written by the downloader thread: a retry pause runs
-    std::atomic<int> written{0};       // written by the downloader thread (decoder thread in Reset)
-    std::atomic<int> error{0};         // written by the downloader thread (decoder thread in Reset)
-    QString status;                    // written by the downloader thread under statusLock
+protected:
+    void run() override;
+
+private:
+    bool Busy() const { return running || retrying || queued > 0; }
+    void Download();
+    void Abort();
+    void Arrived();
+    void Finished();
+    void Retry(int networkError);
+    void SetStatus(const QString& text);
+
+    QFile* const file;       // the decoder's media file object
+    Decoder* const decoder;  // told after every write, for the playable time
+    mutable QMutex fileLock; // one positioning + transfer on `file` at a time
+    QMutex controlLock;      // a request's start against the run's end
+    mutable QMutex textLock; // guards `status` and `base`
+
+    // Written by the decoder thread under controlLock (End, Reset); also by the downloader thread
+    // when a write fails.
+    std::atomic<bool> stop{false};
+    // Written by the downloader thread: a request is in flight or its answer is being handled.
+    std::atomic<bool> running{false};
+    // Written by the downloader thread: a pause before a retry runs.
+    std::atomic<bool> retrying{false};
+    // Download calls queued by Start and not run yet: + on the decoder thread, - on the downloader.
+    std::atomic<int> queued{0};
+    // Written by the downloader thread (the decoder thread in Reset, while nothing runs); read by
+    // the decoder thread without a lock: single values whose last state is what counts.
+    std::atomic<int> written{0};
+    std::atomic<int> error{0};
+
+    QString status; // downloader thread (decoder thread in Reset), under textLock
+    QString base;   // GUI thread, under textLock
+
+    // The run's request state: set by the decoder thread between runs (Reset, SetServers, Start,
+    // while the downloader is idle and before Start queues the first request), then used by the
+    // downloader thread alone until End.
+    QString path;
+    int version = 3;
+    int attempt = 0;
+    QList<int> servers;
+
+    // Downloader thread only.
+    QNetworkAccessManager* manager = nullptr; // lives in run()
+    QNetworkReply* reply = nullptr;           // the request in flight
+    QString url;                              // of that request
+    QByteArray chunk;                         // arriving bytes on their way to the file
+    int server = -1;                          // the server that request went to
 };

@@ -5,15 +5,16 @@
 
 #include <QAudioOutput>
 #include <QCoreApplication>
-#include <QMutexLocker>
 
+#include "playback/AudioChoice.h"
 #include "playback/Decoder.h"
 
 // The device end of the loop. Without a device (null audio) it takes everything at once.
 class Player::Output {
-  public:
+public:
     Output(const QAudioDeviceInfo& device, const QAudioFormat& format, bool null) {
-        if (null) return;
+        if (null)
+            return;
         out = std::make_unique<QAudioOutput>(device, format);
         // 100 ms of sound: pause, seek, volume and rate changes are heard quickly.
         out->setBufferSize(format.bytesPerFrame() * format.sampleRate() / 10);
@@ -21,17 +22,20 @@ class Player::Output {
     }
     ~Output() {
         // libpulse may abort when a stream is destroyed while it still runs.
-        if (out) out->stop();
+        if (out)
+            out->stop();
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
     // 0, or the failure number (QAudio::Error) of a device that cannot play on.
     int Error() const {
-        if (!out) return 0;
+        if (!out)
+            return 0;
         QCoreApplication::processEvents(); // the output learns of a lost server by a queued call
         const QAudio::Error e = out->error();
-        if (e != QAudio::NoError && e != QAudio::UnderrunError) return e;
+        if (e != QAudio::NoError && e != QAudio::UnderrunError)
+            return e;
         // A stream the server dropped (its sink went away) reports no error, only no writable size.
         return !io || out->bytesFree() < 0 ? QAudio::IOError : 0;
     }
@@ -40,7 +44,7 @@ class Player::Output {
     int Room() const { return out ? out->bytesFree() : 1 << 30; }
     qint64 Write(const char* data, qint64 size) { return io ? io->write(data, size) : size; }
 
-  private:
+private:
     std::unique_ptr<QAudioOutput> out;
     QIODevice* io = nullptr; // owned by out
 };
@@ -49,7 +53,7 @@ Player::Player(Decoder* decoder) : decoder(decoder) {}
 
 Player::~Player() {
     Halt();
-    wait();
+    Join();
     Flush();
 }
 
@@ -58,70 +62,79 @@ void Player::Push(AVFrame* frame) {
         av_frame_free(&frame);
         return;
     }
-    QMutexLocker l(&lock);
-    while (running && queue.size() > Capacity)
-        notFull.wait(&lock);
+    std::unique_lock<std::mutex> l(lock);
+    notFull.wait(l, [this] { return !running || queue.size() <= Capacity; });
     if (running)
         queue.push_back(frame);
     else
         av_frame_free(&frame);
-    notEmpty.wakeAll();
+    notEmpty.notify_all();
 }
 
 void Player::Flush() {
-    QMutexLocker l(&lock);
+    std::lock_guard<std::mutex> l(lock);
     for (AVFrame* f : queue)
         av_frame_free(&f);
     queue.clear();
-    notFull.wakeAll();
+    notFull.notify_all();
 }
 
 int Player::QueueLength() const {
-    QMutexLocker l(&lock);
+    std::lock_guard<std::mutex> l(lock);
     return static_cast<int>(queue.size());
 }
 
 void Player::Begin(const QAudioDeviceInfo& dev, const QAudioFormat& fmt) {
-    wait();
+    Join();
     device = dev;
     format = fmt;
     {
-        QMutexLocker l(&lock);
+        std::lock_guard<std::mutex> l(lock);
         running = true;
         playing = true;
     }
     start(QThread::TimeCriticalPriority);
 }
 
+void Player::Join() {
+    wait();
+    // QThread::wait may learn that the loop ended inside Qt only; the lock taken last by the loop
+    // orders everything it did before what the caller does next, where the race detector sees it.
+    std::lock_guard<std::mutex> l(lock);
+}
+
 void Player::Halt() {
     {
-        QMutexLocker l(&lock);
+        std::lock_guard<std::mutex> l(lock);
         running = false;
         playing = true;
-        notEmpty.wakeAll();
-        notFull.wakeAll();
-        resume.wakeAll();
+        notEmpty.notify_all();
+        notFull.notify_all();
+        resume.notify_all();
     }
     Flush();
 }
 
 void Player::Play(bool on) {
-    QMutexLocker l(&lock);
+    std::lock_guard<std::mutex> l(lock);
     playing = on;
-    resume.wakeAll();
+    resume.notify_all();
 }
 
 void Player::ShowNext() {
-    QMutexLocker l(&lock);
+    std::lock_guard<std::mutex> l(lock);
     showNext = true;
-    resume.wakeAll();
+    resume.notify_all();
 }
 
 void Player::run() {
     showNext = false;
     written = 0;
-    Output out(device, format, nullAudio);
-    Loop(out);
+    {
+        Output out(device, format, nullAudio);
+        Loop(out);
+    }
+    std::lock_guard<std::mutex> l(lock); // last, for Join
 }
 
 void Player::Loop(Output& out) {
@@ -129,11 +142,13 @@ void Player::Loop(Output& out) {
     std::vector<char> chunk(out.Period());
     while (running) {
         AVFrame* frame = nullptr;
-        if (!Pop(&frame)) break;
-        if (!frame) continue;
+        if (!Pop(&frame))
+            break;
+        if (!frame)
+            continue;
         if (frame->width) {
             decoder->Show(frame);
-            QMutexLocker l(&lock);
+            std::lock_guard<std::mutex> l(lock);
             showNext = false;
             continue;
         }
@@ -141,24 +156,27 @@ void Player::Loop(Output& out) {
             av_frame_free(&frame);
             continue;
         }
-        if (!Feed(out, fifo, chunk, frame)) break;
+        if (!Feed(out, fifo, chunk, frame))
+            break;
     }
     av_fifo_freep2(&fifo); // sound not yet handed to the device is dropped
 }
 
 bool Player::Pop(AVFrame** frame) {
-    QMutexLocker l(&lock);
-    while (running && !playing && !showNext)
-        resume.wait(&lock);
+    std::unique_lock<std::mutex> l(lock);
+    resume.wait(l, [this] { return !running || playing || showNext; });
     if (queue.empty()) {
-        if (!running) return false;
-        notEmpty.wait(&lock);
-        if (queue.empty()) return true;
+        if (!running)
+            return false;
+        notEmpty.wait(l);
+        if (queue.empty())
+            return true;
     }
-    if (!running) return false;
+    if (!running)
+        return false;
     *frame = queue.front();
     queue.pop_front();
-    notFull.wakeAll();
+    notFull.notify_all();
     return true;
 }
 
@@ -174,7 +192,8 @@ bool Player::Feed(Output& out, AVFifo* fifo, std::vector<char>& chunk, AVFrame* 
     const int period = static_cast<int>(chunk.size());
     while (period > 0 && av_fifo_can_read(fifo) >= static_cast<size_t>(period)) {
         av_fifo_read(fifo, chunk.data(), period);
-        if (!Write(out, chunk.data(), period)) return false;
+        if (!Write(out, chunk.data(), period))
+            return false;
     }
     return true;
 }
@@ -189,7 +208,8 @@ bool Player::Write(Output& out, const char* data, int size) {
                 Fail(error);
                 return false;
             }
-            if (!running) return false;
+            if (!running)
+                return false;
             QThread::msleep(3);
         }
         const qint64 n = out.Write(data + done, size - done);
@@ -204,6 +224,7 @@ bool Player::Write(Output& out, const char* data, int size) {
 }
 
 void Player::Fail(int error) {
+    ForgetAudioDevice(); // the next run looks for the device again
     decoder->RequestStop();
     Halt();
     emit decoder->Error(4, error, QString());

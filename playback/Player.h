@@ -1,14 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
 extern "C" {
 #include <libavutil/fifo.h>
@@ -25,7 +25,7 @@ class QIODevice;
 // clock.
 class Player : public QThread {
     Q_OBJECT
-  public:
+public:
     // A producer waits while the queue holds more than this many frames.
     static constexpr int Capacity = 30;
 
@@ -40,6 +40,8 @@ class Player : public QThread {
     // Starts the output loop for one run once the previous run's loop has finished (decoder
     // thread).
     void Begin(const QAudioDeviceInfo& device, const QAudioFormat& format);
+    // Waits until the current run's loop has finished (any thread but the player's).
+    void Join();
     // Ends the loop and drops what is queued (any thread); the loop wakes from every wait.
     void Halt();
     // Pause (false) or resume (true) (any thread).
@@ -60,10 +62,10 @@ class Player : public QThread {
     // Bytes of sound handed to the device (or the null output) in the current run.
     qint64 Written() const { return written; }
 
-  protected:
+protected:
     void run() override;
 
-  private:
+private:
     class Output;
 
     bool Pop(AVFrame** frame);
@@ -73,8 +75,10 @@ class Player : public QThread {
     void Fail(int error);
 
     Decoder* const decoder;
-    mutable QMutex lock; // guards queue and the three conditions' predicates
-    QWaitCondition notEmpty, notFull, resume;
+    // Standard primitives rather than Qt's: the race detector sees these, and Qt's mutex hands
+    // over inside a library it cannot see into.
+    mutable std::mutex lock; // guards queue and the three conditions' predicates
+    std::condition_variable notEmpty, notFull, resume;
     std::deque<AVFrame*> queue; // guarded by lock; owns its frames
 
     // Written under lock by the GUI, decoder and player threads; read without it where only the
@@ -85,7 +89,8 @@ class Player : public QThread {
     std::atomic<bool> nullAudio{false}; // written by the controlling thread between runs
     std::atomic<qint64> written{0};     // written by the player thread
 
-    // Written by the decoder thread in Begin before the loop starts; read by the loop.
+    // Written by the decoder thread in Begin before the loop starts (the thread's start orders
+    // them); read by the loop.
     QAudioDeviceInfo device;
     QAudioFormat format;
 };

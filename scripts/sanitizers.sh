@@ -2,29 +2,61 @@
 # Builds the playback engine's tests with ThreadSanitizer (build-tsan) and with AddressSanitizer
 # plus UndefinedBehaviorSanitizer (build-asan), and runs them (ctest -L engine) in both.
 # Usage: scripts/sanitizers.sh [tsan|asan]...   (default: both)
-set -euo pipefail
+# Exits non-zero when a configuration does not build, a test fails or a sanitizer reports.
+set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" || exit 1
 # shellcheck source=services.sh
 source "$root/scripts/services.sh"
-targets=(tst_playback tst_audio_failure vesk-pack tarnel-play)
 kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(tsan asan)
-status=0
 for kind in "${kinds[@]}"; do
   case "$kind" in
-    tsan) flags=thread ;;
-    asan) flags=address,undefined ;;
+    tsan | asan) ;;
     *) echo "unknown sanitizer: $kind" >&2; exit 2 ;;
   esac
-  dir="$root/build-$kind"
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_SANITIZE="$flags" >/dev/null
-  cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
-  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp"
-  export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
-  export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0"
-  export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
-  echo "== $kind"
-  (cd "$dir" && ctest -L engine --output-on-failure) || status=1
 done
+
+# Every report fails the test that made it; a run goes on after a report so that one run shows
+# them all (the process then exits with the sanitizer's code).
+export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp"
+export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 abort_on_error=1 detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
+
+status=0
+summary=()
+for kind in "${kinds[@]}"; do
+  case "$kind" in
+    tsan) flags=thread scale=6 ;;
+    asan) flags=address,undefined scale=3 ;;
+  esac
+  dir="$root/build-$kind"
+  started=$SECONDS
+  result=ok
+  echo "== $kind: configure and build ($dir)"
+  if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_SANITIZE="$flags" >/dev/null; then
+    result="configure failed"
+  else
+    # The engine tests are whatever carries the label; each test is built by its own name, which
+    # brings the tools it depends on.
+    mapfile -t targets < <(cd "$dir" && ctest -N -L engine | sed -n 's/^ *Test *#[0-9]*: *//p')
+    if [ ${#targets[@]} -eq 0 ]; then
+      result="no engine tests found"
+    elif ! cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"; then
+      result="build failed"
+    else
+      built=$((SECONDS - started))
+      echo "== $kind: run ${targets[*]}"
+      # Time limits inside the tests stretch by this factor; what they check does not change.
+      if ! (cd "$dir" && TARNEL_TIME_SCALE=$scale ctest -L engine --output-on-failure); then
+        result="tests failed"
+      fi
+    fi
+  fi
+  [ "$result" = ok ] || status=1
+  summary+=("$kind: $result, build ${built:-?} s, total $((SECONDS - started)) s")
+  unset built
+done
+printf '%s\n' "${summary[@]}"
 exit $status

@@ -1,5 +1,7 @@
 #include "ui/WMain.h"
 
+#include "library/MImage.h"
+#include "library/MText.h"
 #include "playback/MVideoC.h"
 #include "playback/MVideoG.h"
 #include "ui/BButton.h"
@@ -13,9 +15,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
-#include <QScrollerProperties>
-#include <QTextBrowser>
-#include <QTextDocument>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -42,8 +41,7 @@ WMain::WMain(QWidget* parent) : QWidget(parent) {
 }
 
 void WMain::Init() {
-    picture = new QLabel(this);
-    picture->setAlignment(Qt::AlignCenter);
+    picture = new MImage(this);
 
     load = new MLoad(this);
 
@@ -65,21 +63,7 @@ void WMain::Init() {
     timer->setContentsMargins(15, 0, 15, 0);
     timer->hide();
 
-    text = new QTextBrowser(this);
-    text->setFrameShape(QFrame::NoFrame);
-    text->setLayoutDirection(Qt::RightToLeft);
-    text->setContextMenuPolicy(Qt::ActionsContextMenu); // and no actions: no context menu at all
-    text->setOpenExternalLinks(true);
-    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Kinetic(text);
-    QScrollerProperties properties = QScroller::scroller(text->viewport())->scrollerProperties();
-    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
-                               QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
-    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
-                               QVariant::fromValue(QScrollerProperties::OvershootWhenScrollable));
-    QScroller::scroller(text->viewport())->setScrollerProperties(properties);
-    text->document()->setDefaultStyleSheet(QStringLiteral("pre {white-space: normal}"));
-    text->document()->setDocumentMargin(20);
+    text = new MText(this);
 
     side = new BButton(QStringLiteral("side_on"), tr("Toggle Sidebar"), 22, 34, 34, 0, this);
     side->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0.4); border-radius: 3px"));

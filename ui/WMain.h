@@ -7,11 +7,12 @@
 struct AVFrame;
 class BButton;
 class MError;
+class MImage;
 class MLoad;
+class MText;
 class MVideo;
 class QLabel;
 class QScrollArea;
-class QTextBrowser;
 class WFoot;
 class WHead;
 class WLogo;
@@ -46,8 +47,9 @@ public:
     void SetFooterAllowed(bool value) { footerAllowed = value; }
     QSize VideoSize() const { return QSize(videoWidth, videoHeight); }
     void SetVideoSize(int width, int height);
+    // The course's picture, named in its data folder; shown when nothing plays.
     const QString& DefaultPicture() const { return defaultPicture; }
-    void SetDefaultPicture(const QString& path) { defaultPicture = path; }
+    void SetDefaultPicture(const QString& name) { defaultPicture = name; }
     int HideCount() const { return hideCount; }
     // The geometry pass; it reads the size from the widget, so callers may pass no event.
     void resizeEvent(QResizeEvent* e) override;
@@ -66,9 +68,9 @@ public:
     MError* Error() const { return error; }
     WFoot* Foot() const { return foot; }
     BButton* Side() const { return side; }
-    // Placeholders of the viewers and the exam screen; their own classes take these places.
-    QLabel* Picture() const { return picture; }
-    QTextBrowser* Text() const { return text; }
+    MImage* Picture() const { return picture; }
+    MText* Text() const { return text; }
+    // Placeholder of the exam screen; its own class takes this place.
     QScrollArea* Exam() const { return exam; }
     QLabel* Timer() const { return timer; }
 
@@ -100,8 +102,8 @@ private:
     MError* error = nullptr;
     WFoot* foot = nullptr;
     BButton* side = nullptr;
-    QLabel* picture = nullptr;
-    QTextBrowser* text = nullptr;
+    MImage* picture = nullptr;
+    MText* text = nullptr;
     QScrollArea* exam = nullptr;
     QLabel* timer = nullptr;
 };

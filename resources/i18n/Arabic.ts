@@ -381,4 +381,11 @@
       <translation>كل الملفات</translation>
     </message>
   </context>
+  <context>
+    <name>Downloader</name>
+    <message>
+      <source>Error %1 while downloading from %2</source>
+      <translation>خطأ %1 أثناء التنزيل من %2</translation>
+    </message>
+  </context>
 </TS>

@@ -385,4 +385,11 @@
       <translation>All files</translation>
     </message>
   </context>
+  <context>
+    <name>Downloader</name>
+    <message>
+      <source>Error %1 while downloading from %2</source>
+      <translation>Error %1 while downloading from %2</translation>
+    </message>
+  </context>
 </TS>

@@ -385,4 +385,11 @@
       <translation>همه فایل‌ها</translation>
     </message>
   </context>
+  <context>
+    <name>Downloader</name>
+    <message>
+      <source>Error %1 while downloading from %2</source>
+      <translation>خطای %1 هنگام دانلود از %2</translation>
+    </message>
+  </context>
 </TS>

@@ -1,5 +1,7 @@
 #include "Engine.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -65,11 +67,17 @@ void Engine::PlayIn(const QString& dir, const Medium& m, int start) {
     decoder->Start(&medium, start);
 }
 
+int Engine::Scaled(int ms) {
+    static const int scale = std::max(1, qEnvironmentVariableIntValue("TARNEL_TIME_SCALE"));
+    return ms * scale;
+}
+
 bool Engine::Until(const std::function<bool()>& done, int ms) {
+    const int limit = Scaled(ms);
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > ms)
+        if (t.elapsed() > limit)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);

@@ -55,7 +55,10 @@ public:
     // Plays from a course folder that may not exist, under the given medium.
     void PlayIn(const QString& dir, const Medium& m, int start = 0);
 
-    // Runs events until `done` holds or `ms` have passed; whether it holds.
+    // A time limit stretched by TARNEL_TIME_SCALE (set by the sanitizer runs, where everything is
+    // several times slower).
+    static int Scaled(int ms);
+    // Runs events until `done` holds or `ms` (scaled) have passed; whether it holds.
     static bool Until(const std::function<bool()>& done, int ms);
     bool UntilEnd(int ms) {
         return Until([this] { return ended || !failures.empty(); }, ms);

@@ -105,6 +105,7 @@ private slots:
     void failures();
     void audioFormatFollowsSettings_data();
     void audioFormatFollowsSettings();
+    void namedDeviceIsFoundAndLostAgain();
     void playsInTheChosenFormat();
 
 private:
@@ -481,6 +482,27 @@ void TstPlayback::audioFormatFollowsSettings() {
     QCOMPARE(choice.format.channelCount(), channels);
     QCOMPARE(choice.format.sampleRate(), rate ? rate : preferred.preferredFormat().sampleRate());
     QCOMPARE(choice.format.codec(), QString("audio/pcm"));
+}
+
+// A device named by the settings is chosen while it exists and left for the default once it is
+// gone, without the setting changing in between.
+void TstPlayback::namedDeviceIsFoundAndLostAgain() {
+    auto pactl = [](const QStringList& args) {
+        const fixtures::RunResult r = fixtures::Run("pactl", args);
+        return r.exitCode == 0 ? r.out.trimmed() : QString();
+    };
+    const QString module = pactl({"load-module", "module-null-sink", "sink_name=tarnelsecond"});
+    QVERIFY(!module.isEmpty());
+    const QString defaultName = QAudioDeviceInfo::defaultOutputDevice().deviceName();
+    QVERIFY(defaultName != "tarnelsecond");
+    engine->Settings().SetAudioDevice("tarnelsecond");
+    const bool found =
+        Engine::Until([] { return ChooseAudio(2).device.deviceName() == "tarnelsecond"; }, 5000);
+    pactl({"unload-module", module});
+    QVERIFY(found);
+    QVERIFY(Engine::Until([&] { return ChooseAudio(2).device.deviceName() == defaultName; }, 5000));
+    engine->Settings().SetAudioDevice("Default Output Device");
+    QCOMPARE(ChooseAudio(2).device.deviceName(), defaultName);
 }
 
 // The filters deliver what the device was opened with: 1 s of sound is rate x bytes per frame.

@@ -2,6 +2,8 @@
 
 #include "app/Edition.h"
 #include "app/Main.h"
+#include "library/MImage.h"
+#include "library/MText.h"
 #include "playback/MVideoC.h"
 #include "playback/MVideoG.h"
 #include "ui/BButton.h"
@@ -121,7 +123,8 @@ private Q_SLOTS:
         QCOMPARE(main->Exam()->layoutDirection(), Qt::RightToLeft);
         QVERIFY(main->Exam()->widgetResizable());
         QCOMPARE(main->Text()->layoutDirection(), Qt::RightToLeft);
-        QVERIFY(main->Text()->openExternalLinks());
+        // Links go through the desktop's allow-list, never followed by the page itself.
+        QVERIFY(!main->Text()->openLinks());
         QCOMPARE(main->Text()->document()->documentMargin(), 20.0);
         QCOMPARE(main->Side()->size(), QSize(34, 34));
         // The idle picture paints black over everything below it.

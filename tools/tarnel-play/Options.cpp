@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdio>
@@ -30,7 +31,56 @@ const OptionDef definitions[] = {
     {"arate", "Output sample rate (0: the device's).", "hz"},
     {"mono", "Mix down to one channel.", nullptr},
     {"sample", "Sample type: Auto, Int16, Int32, Float, UInt8.", "type"},
+    {"remote",
+     "Fetch the medium from the delivery network while it plays: LID/CID/MID, 24 hexadecimal "
+     "digits each (entry, course, content).",
+     "ids"},
+    {"mask", "Server set of the remote medium (bits 0 to 9).", "mask"},
+    {"declared", "Declared size of the remote medium in bytes (0 to 2147483647).", "bytes"},
+    {"folder", "Course folder holding the remote medium's file (default: a temporary one).", "dir"},
+    {"pcache", "MiB awaited beyond the reader when it waits for data (1 to 100).", "mib"},
 };
+
+bool Hex24(const QString& text) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{24}$"));
+    return hex.match(text).hasMatch();
+}
+
+// Sizes are 32-bit: a bigger or negative value is refused instead of wrapping.
+bool Remote(const QCommandLineParser& p, Options& o) {
+    const QStringList ids = p.value("remote").toLower().split('/');
+    if (ids.size() != 3 || !Hex24(ids[0]) || !Hex24(ids[1]) || !Hex24(ids[2])) {
+        std::fprintf(stderr, "--remote wants LID/CID/MID, 24 hexadecimal digits each\n");
+        return false;
+    }
+    o.lid = ids[0];
+    o.cid = ids[1];
+    o.mid = ids[2];
+    bool ok = false;
+    const qint64 declared = p.value("declared").toLongLong(&ok);
+    if (!ok || declared < 0 || declared > 2147483647) {
+        std::fprintf(stderr, "--declared must be a size from 0 to 2147483647 bytes, not \"%s\"\n",
+                     qPrintable(p.value("declared")));
+        return false;
+    }
+    o.declared = static_cast<int>(declared);
+    if (p.isSet("mask")) {
+        o.mask = p.value("mask").toInt(&ok);
+        if (!ok) {
+            std::fprintf(stderr, "--mask must be a whole number\n");
+            return false;
+        }
+    }
+    if (p.isSet("pcache")) {
+        o.pcache = p.value("pcache").toInt(&ok);
+        if (!ok || o.pcache < 1 || o.pcache > 100) {
+            std::fprintf(stderr, "--pcache must lie between 1 and 100\n");
+            return false;
+        }
+    }
+    o.folder = p.value("folder");
+    return true;
+}
 
 bool Pair(const QString& text, QChar sep, int& a, int& b) {
     const QStringList parts = text.split(sep);
@@ -70,6 +120,8 @@ bool Fill(const QCommandLineParser& p, Options& o) {
     o.mono = p.isSet("mono") ? 1 : 0;
     if (p.isSet("device")) o.device = p.value("device");
     if (p.isSet("sample")) o.sample = p.value("sample");
+    if (p.isSet("remote"))
+        ok = ok && Remote(p, o);
     return ok;
 }
 
@@ -82,11 +134,14 @@ bool ParseOptions(const QStringList& args, Options& out) {
     for (const OptionDef& s : definitions)
         p.addOption(s.value ? QCommandLineOption(s.name, s.help, s.value)
                             : QCommandLineOption(s.name, s.help));
-    p.addPositionalArgument("file", "The .vesk file to play.");
-    if (!p.parse(args) || p.positionalArguments().size() != 1 || !Fill(p, out)) {
+    p.addPositionalArgument("file", "The .vesk file to play (none with --remote).");
+    const bool parsed = p.parse(args);
+    const int files = p.isSet("remote") ? 0 : 1;
+    if (!parsed || p.positionalArguments().size() != files || !Fill(p, out)) {
         std::fprintf(stderr, "%s\n%s", qPrintable(p.errorText()), qPrintable(p.helpText()));
         return false;
     }
-    out.file = p.positionalArguments().first();
+    if (files)
+        out.file = p.positionalArguments().first();
     return true;
 }

@@ -24,6 +24,16 @@ struct Options {
     int arate = 0;
     int mono = 0;
     QString sample = QStringLiteral("Auto");
+
+    // Progressive play from the delivery network (the edition of TARNEL_EDITION says how to reach
+    // it): the medium `mid` of course `cid` in library entry `lid`, fetched into `folder` while it
+    // plays. Empty `mid`: play `file` as it is.
+    QString lid, cid, mid;
+    int mask = 1;     // the file's server set
+    int declared = 0; // the file's declared size in bytes
+    QString folder;   // the course folder ("" makes a temporary one)
+    int pcache = 0;   // MiB awaited beyond the reader when it waits (0 keeps the setting)
+    bool Remote() const { return !mid.isEmpty(); }
 };
 
 // Parses the command line; prints usage and returns false on a bad one.

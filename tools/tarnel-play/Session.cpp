@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -12,6 +13,7 @@ extern "C" {
 }
 
 #include "app/Configs.h"
+#include "app/Edition.h"
 #include "playback/Player.h"
 
 namespace {
@@ -42,6 +44,8 @@ Session::~Session() {
 
 // The engine names media files by their identifier; any other file is linked under such a name.
 bool Session::Prepare() {
+    if (options.Remote())
+        return PrepareRemote();
     const QFileInfo info(options.file);
     if (!folder.isValid()) return false;
     medium.id = QByteArray::fromHex("00000000000000000000c0de");
@@ -50,6 +54,24 @@ bool Session::Prepare() {
     medium.size[0] = static_cast<int>(info.size());
     medium.audio = false;
     decoder->SetFolder(folder.path());
+    return true;
+}
+
+// The file in the course folder grows from the delivery network while it plays.
+bool Session::PrepareRemote() {
+    const QString dir = options.folder.isEmpty() ? folder.path() : options.folder;
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        return false;
+    medium.id = QByteArray::fromHex(options.mid.toLatin1());
+    medium.size[0] = options.declared;
+    medium.cdn[0] = options.mask;
+    if (options.pcache > 0)
+        CONFS->pcache = options.pcache;
+    decoder->SetFolder(dir);
+    decoder->SetBasePath(QLatin1Char('.') + Edition::Current().cdnDomain + QLatin1Char('/') + options.lid +
+                         QLatin1Char('/') + options.cid + QLatin1Char('/'));
+    mediaPath = QDir(dir).filePath(medium.FileName(false));
+    Line(QStringLiteral("file %1 bytes %2").arg(mediaPath).arg(QFileInfo(mediaPath).size()));
     return true;
 }
 
@@ -102,7 +124,8 @@ void Session::Schedule() {
 
 int Session::Run() {
     if (!Prepare()) {
-        Line(QStringLiteral("error 0 0 cannot prepare %1").arg(options.file));
+        Line(QStringLiteral("error 0 0 cannot prepare %1")
+                 .arg(options.Remote() ? options.folder : options.file));
         return 2;
     }
     Connect();
@@ -172,6 +195,8 @@ void Session::Finish() {
 }
 
 void Session::Summary() {
+    if (!mediaPath.isEmpty())
+        Line(QStringLiteral("file-bytes %1").arg(QFileInfo(mediaPath).size()));
     Line(QStringLiteral("end painted %1 kept %2 dropped %3 audio-bytes %4 wall-ms %5")
              .arg(painted)
              .arg(decoder->Kept())

@@ -24,6 +24,7 @@ class Session {
 
   private:
     bool Prepare();
+    bool PrepareRemote();
     void Connect();
     void Schedule();
     void OnPlaying(int seconds, bool afterSeek);
@@ -40,6 +41,7 @@ class Session {
     QObject context; // receives the engine's queued signals on this thread
     QTemporaryDir folder;
     Medium medium;
+    QString mediaPath; // the fetched file, when playing from the delivery network
     QElapsedTimer clock;
     int painted = 0;
     qint64 firstPaint = -1;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QFrame>
+#include <QPixmap>
+#include <QString>
+
+// The picture viewer: a course's or an audio item's picture in a square in the middle, over a
+// blurred, enlarged copy of itself that fills the rest of the player area.
+class MImage : public QFrame {
+    Q_OBJECT
+public:
+    explicit MImage(QWidget* parent = nullptr);
+
+    // The course's data folder; pictures are named relative to it.
+    void SetDir(const QString& path) { dir = path; }
+    const QString& Dir() const { return dir; }
+
+    // Shows the picture `name` of the folder, or hides the viewer when there is none to show: an
+    // empty name, a name that would leave the folder, a missing or unreadable file.
+    void Show(const QString& name);
+
+    const QPixmap& Picture() const { return picture; }
+    const QPixmap& Blurred() const { return blurred; }
+
+    // Where the backdrop and the picture go in a viewer of `size`.
+    static QRect BackdropRect(const QSize& size);
+    static QRect PictureRect(const QSize& size);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QString dir;
+    QPixmap picture;
+    QPixmap blurred;
+};

@@ -1,0 +1,160 @@
+#include "Rig.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include "app/Configs.h"
+#include "playback/Downloader.h"
+#include "playback/Player.h"
+
+const char* const Rig::kLid = "5e1d0c0ffee0000000000001";
+const char* const Rig::kCid = "5e1d0c0ffee0000000000002";
+const char* const Rig::kMid = "5e1d0c0ffee00000000000a1";
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray FileHash(const QString& path) {
+    QFile f(path);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !h.addData(&f))
+        return QByteArray();
+    return h.result().toHex();
+}
+
+Rig::Rig() : configs(std::make_unique<Configs>()) {
+    CONFS = configs.get();
+    CONFS->pcache = 1;
+    if (!root.isValid() || !folder.isValid()) {
+        problem = QStringLiteral("no temporary folder");
+        return;
+    }
+    courseFolder = folder.path();
+    const Edition hosts = Edition::Load(QString());
+    sim = std::make_unique<remote::Simulator>(hosts, root.path());
+    problem = sim->Start();
+    if (!problem.isEmpty())
+        return;
+    edition = hosts;
+    edition.proxy = QStringLiteral("http://127.0.0.1:%1").arg(sim->Port());
+
+    decoder = std::make_unique<Decoder>();
+    decoder->GetDownloader()->Configure(edition);
+    decoder->SetBasePath(QLatin1Char('.') + edition.cdnDomain + QLatin1Char('/') + QLatin1String(kLid) +
+                         QLatin1Char('/') + QLatin1String(kCid) + QLatin1Char('/'));
+    medium.id = QByteArray::fromHex(kMid);
+
+    Decoder* d = decoder.get();
+    QObject::connect(d, &Decoder::Playing, &context, [this](int s, bool afterSeek) {
+        positions.emplace_back(s, afterSeek);
+        if (s == -2)
+            ended = true;
+        if (s == -1 && !decoder->StopRequested())
+            decoder->GetPlayer()->Play(true);
+    });
+    QObject::connect(d, &Decoder::Paint, &context, [this](AVFrame* f) {
+        if (painted++ == 0) {
+            writtenAtFirstPaint = decoder->GetDownloader()->Written();
+            loadsAtFirstPaint = static_cast<int>(loads.size());
+        }
+        av_frame_free(&f);
+    });
+    QObject::connect(d, &Decoder::Loading, &context, [this](double fraction, const QString& text) {
+        loads.push_back({fraction, text, decoder->GetDownloader()->Written(), Delivery().size()});
+    });
+    QObject::connect(d, &Decoder::Error, &context, [this](int c, int s, const QString& t) {
+        failures.push_back({c, s, t});
+    });
+}
+
+Rig::~Rig() {
+    if (decoder)
+        StopAndSettle();
+    decoder.reset();
+    CONFS = nullptr;
+}
+
+bool Rig::Publish(const QString& source) {
+    const QString dir = root.filePath(QStringLiteral("%1/%2").arg(kLid, kCid));
+    const QString target = dir + QLatin1Char('/') + medium.FileName(false);
+    QDir().mkpath(dir);
+    QFile::remove(target);
+    return QFile::copy(source, target);
+}
+
+QString Rig::LocalPath() const {
+    return QDir(courseFolder).filePath(medium.FileName(false));
+}
+
+bool Rig::WriteLocal(const QByteArray& bytes) {
+    QFile f(LocalPath());
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+void Rig::Play(int mask, int declared, bool nullAudio, int start) {
+    medium.size[0] = declared;
+    medium.cdn[0] = mask;
+    decoder->GetPlayer()->SetNullAudio(nullAudio);
+    decoder->SetFolder(courseFolder);
+    decoder->Start(&medium, start);
+}
+
+bool Rig::Until(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+bool Rig::StopAndSettle(int ms) {
+    decoder->Stop();
+    const bool settled =
+        Until([this] { return decoder->Pending() == 0 && !decoder->GetPlayer()->isRunning(); }, ms);
+    QCoreApplication::processEvents();
+    return settled;
+}
+
+void Rig::Clear() {
+    loads.clear();
+    failures.clear();
+    positions.clear();
+    painted = 0;
+    writtenAtFirstPaint = loadsAtFirstPaint = -1;
+    ended = false;
+    sim->ClearRequests();
+    sim->SetScript(remote::Script());
+}
+
+QVector<remote::Request> Rig::Delivery() const {
+    QVector<remote::Request> out;
+    for (const remote::Request& r : sim->Requests())
+        if (r.role == remote::Role::Delivery)
+            out.append(r);
+    return out;
+}
+
+QString Rig::Url(int host, qint64 bytes, int r) const {
+    return QStringLiteral("http://dl%1.%2/%3/%4/%5?bytes=%6&r=%7&f=3&v=32")
+        .arg(host)
+        .arg(edition.cdnDomain, QLatin1String(kLid), QLatin1String(kCid), medium.FileName(false))
+        .arg(bytes)
+        .arg(r);
+}
+
+void Rig::Script(const QByteArray& json) {
+    QString error;
+    const remote::Script s = remote::Script::FromJson(QByteArray(json).replace('\'', '"'), &error);
+    if (!error.isEmpty())
+        qFatal("bad script in the test itself: %s", qPrintable(error));
+    sim->SetScript(s);
+}

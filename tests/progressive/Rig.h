@@ -1,0 +1,100 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include "app/Edition.h"
+#include "playback/Decoder.h"
+#include "tools/tarnel-remote/Simulator.h"
+
+class Configs;
+
+// The real decoder, player and downloader, fetching from the delivery hosts of the simulator on a
+// loopback port, with a recorder of what the engine reports. The simulator lives on the test's
+// thread, so waits run its events (Until).
+class Rig {
+public:
+    static const char* const kLid;
+    static const char* const kCid;
+    static const char* const kMid;
+
+    struct Load {
+        double fraction;
+        QString text;
+        int written;  // the downloader's bytes when the report arrived
+        int requests; // delivery requests recorded by then
+    };
+    struct Failure {
+        int code;
+        int sub;
+        QString text;
+    };
+
+    Rig();
+    ~Rig();
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    bool Ok() const { return problem.isEmpty(); }
+    QString Problem() const { return problem; }
+
+    Decoder& D() { return *decoder; }
+    Configs& Settings() { return *configs; }
+    remote::Simulator& Sim() { return *sim; }
+    const Edition& Hosts() const { return edition; }
+
+    // Puts `source` on the delivery network as the medium; false on failure.
+    bool Publish(const QString& source);
+    // The local file of the medium, in the course folder (a different folder when `folder` is set).
+    QString LocalPath() const;
+    bool WriteLocal(const QByteArray& bytes);
+    // Another course folder for the following runs; empty: the rig's own.
+    void SetFolder(const QString& other) { courseFolder = other.isEmpty() ? folder.path() : other; }
+
+    // Starts a run of the medium with the given server set and declared size.
+    void Play(int mask, int declared, bool nullAudio = true, int start = 0);
+    static bool Until(const std::function<bool()>& done, int ms);
+    bool UntilEnd(int ms) {
+        return Until([this] { return ended || !failures.empty(); }, ms);
+    }
+    bool StopAndSettle(int ms = 10000);
+    void Clear();
+
+    // Requests that reached a delivery host, in order.
+    QVector<remote::Request> Delivery() const;
+    // The delivery URL the downloader builds for request `r` of the current medium.
+    QString Url(int host, qint64 bytes, int r) const;
+    void Script(const QByteArray& json);
+
+    std::vector<Load> loads;
+    std::vector<Failure> failures;
+    std::vector<std::pair<int, bool>> positions; // Playing reports: seconds, after a seek
+    int painted = 0;
+    int writtenAtFirstPaint = -1;
+    int loadsAtFirstPaint = -1;
+    bool ended = false;
+
+private:
+    QString problem;
+    QTemporaryDir root;   // what the simulator serves
+    QTemporaryDir folder; // the course folder
+    QString courseFolder;
+    std::unique_ptr<remote::Simulator> sim;
+    Edition edition;
+    std::unique_ptr<Configs> configs;
+    std::unique_ptr<Decoder> decoder;
+    QObject context;
+    Medium medium;
+};
+
+QByteArray FileHash(const QString& path);
+QByteArray ReadAll(const QString& path);

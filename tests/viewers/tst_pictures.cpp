@@ -1,0 +1,346 @@
+#include "app/Edition.h"
+#include "app/Main.h"
+#include "app/Network.h"
+#include "library/Pictures.h"
+#include "tools/tarnel-remote/Simulator.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A noisy picture: it does not compress, so a transfer cut short really is short.
+QByteArray PictureBytes(int seed) {
+    QImage image(40 + seed, 30 + seed, QImage::Format_RGB32);
+    QRandomGenerator random{quint32(seed)};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, random.generate() | 0xff000000u);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// JSON written with single quotes, for legibility.
+QByteArray J(const char* text) {
+    QByteArray json(text);
+    json.replace('\'', '"');
+    return json;
+}
+
+bool Write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList Listing(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+// The window's manager, also noting the order in which requests go out.
+class RecordingNet : public QNetworkAccessManager {
+    Q_OBJECT
+public:
+    QStringList paths;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override {
+        paths << request.url().path(QUrl::FullyDecoded);
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
+class TestPictures : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp;
+    QString root;   // the simulator's files
+    QString course; // a course folder; its "data" is where pictures go
+    QString data;
+    std::unique_ptr<remote::Simulator> sim;
+    std::unique_ptr<RecordingNet> net;
+    std::unique_ptr<Pictures> pictures;
+
+    void Serve(const QString& name, const QByteArray& bytes) { QVERIFY(Write(root + "/img/" + name, bytes)); }
+    void Rules(const QByteArray& rules) {
+        QString error;
+        sim->SetScript(remote::Script::FromJson("{\"rules\": " + rules + "}", &error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    QStringList ImageRequests() const {
+        QStringList paths;
+        for (const remote::Request& r : sim->Requests())
+            if (r.path.startsWith("/img/"))
+                paths << r.path;
+        return paths;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        Main::Look(*qApp);
+        root = tmp.path() + "/remote";
+        course = tmp.path() + "/courses/one";
+        data = course + "/data";
+        sim = std::make_unique<remote::Simulator>(Edition::Current(), root);
+        const QString started = sim->Start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(sim->Port());
+        qputenv("http_proxy", proxy);
+        qputenv("https_proxy", proxy);
+        QVERIFY(Network::TrustCaFile(sim->CaFile()));
+    }
+    void init() {
+        QDir(course).removeRecursively();
+        QVERIFY(QDir().mkpath(data));
+        sim->SetScript(remote::Script());
+        sim->ClearRequests();
+        net = std::make_unique<RecordingNet>();
+        net->setTransferTimeout(60000);
+        net->setAutoDeleteReplies(true);
+        QVERIFY(Network::Configure(net.get()));
+        pictures = std::make_unique<Pictures>(net.get(), API, data);
+    }
+    void cleanup() {
+        pictures.reset();
+        net.reset();
+    }
+    void cleanupTestCase() { sim.reset(); }
+
+    void fetchesOnce_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "cover.png";
+        QTest::newRow("space and hash") << "my picture #1.png";
+        QTest::newRow("percent, question mark, ampersand") << "100% ?&x=1.png";
+        QTest::newRow("non-latin") << "تصویر.jpg";
+    }
+    void fetchesOnce() {
+        QFETCH(QString, name);
+        const QByteArray bytes = PictureBytes(3);
+        Serve(name, bytes);
+        int done = 0;
+        pictures->Image(name, [&done] { ++done; });
+        QTRY_COMPARE(done, 1);
+        QCOMPARE(Read(data + "/" + name), bytes);
+        QCOMPARE(pictures->Pending(), 0);
+        QCOMPARE(ImageRequests(), QStringList{"/img/" + name});
+        const remote::Request& r = sim->Requests().last();
+        QCOMPARE(r.method, QString("GET"));
+        QCOMPARE(r.host, Edition::Current().serviceHost);
+        QCOMPARE(r.Query("u"), Edition::Current().publisherId);
+        QCOMPARE(r.Query("p"), QString("2"));
+
+        // There now, so never fetched again.
+        pictures->Image(name, [&done] { ++done; });
+        QCOMPARE(done, 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(done, 2);
+        QCOMPARE(ImageRequests().size(), 1);
+    }
+
+    void existingFileIsComplete() {
+        Serve("cover.png", PictureBytes(1));
+        QVERIFY(Write(data + "/cover.png", QByteArray()));
+        int done = 0;
+        pictures->Image("cover.png", [&done] { ++done; });
+        QCOMPARE(done, 1);
+        QCOMPARE(QFileInfo(data + "/cover.png").size(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(done, 1);
+        QVERIFY(ImageRequests().isEmpty());
+        QVERIFY(net->paths.isEmpty());
+    }
+
+    // Names from the description never lead out of the data folder.
+    void refusedNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blank") << "   ";
+        QTest::newRow("parent") << "..";
+        QTest::newRow("climbing") << "../escaped.png";
+        QTest::newRow("deep climbing") << "../../../escaped.png";
+        QTest::newRow("subfolder") << "sub/escaped.png";
+        QTest::newRow("backslash") << "..\\escaped.png";
+        QTest::newRow("absolute") << tmp.path() + "/escaped.png";
+        QTest::newRow("dots inside") << "a..b.png";
+    }
+    void refusedNames() {
+        QFETCH(QString, name);
+        Serve("escaped.png", PictureBytes(2));
+        const QStringList courseBefore = Listing(course);
+        const QStringList topBefore = Listing(tmp.path());
+        int done = 0;
+        pictures->Image(name, [&done] { ++done; });
+        QCOMPARE(done, 1);
+        QCOMPARE(pictures->Pending(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(done, 1);
+        QVERIFY(net->paths.isEmpty());
+        QVERIFY(Listing(data).isEmpty());
+        QCOMPARE(Listing(course), courseBefore);
+        QCOMPARE(Listing(tmp.path()), topBefore);
+        QVERIFY(!Pictures::Safe(name));
+    }
+
+    void safeNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "cover.png";
+        QTest::newRow("leading dot") << ".hidden.png";
+        QTest::newRow("space inside") << "a b.png";
+    }
+    void safeNames() {
+        QFETCH(QString, name);
+        QVERIFY(Pictures::Safe(name));
+    }
+
+    // A failed request leaves no file, so the next opening tries again; `done` runs all the same.
+    void failures_data() {
+        QTest::addColumn<QByteArray>("rules");
+        QTest::addColumn<bool>("served");
+        QTest::newRow("not on the server") << QByteArray("[]") << false;
+        QTest::newRow("server error") << J("[{'host': 'service', 'path': '/img/', 'status': 500}]") << true;
+        QTest::newRow("redirected")
+            << J("[{'host': 'service', 'path': '/img/', 'status': 302, 'location': 'https://elsewhere/'}]")
+            << true;
+        QTest::newRow("connection dropped halfway")
+            << J("[{'host': 'service', 'path': '/img/', 'drop_after': 500}]") << true;
+    }
+    void failures() {
+        QFETCH(QByteArray, rules);
+        QFETCH(bool, served);
+        Rules(rules);
+        if (served)
+            Serve("broken.png", PictureBytes(40));
+        int done = 0;
+        pictures->Image("broken.png", [&done] { ++done; });
+        QTRY_COMPARE(done, 1);
+        QCOMPARE(ImageRequests(), QStringList{"/img/broken.png"});
+        QVERIFY(Listing(data).isEmpty());
+        QCOMPARE(pictures->Pending(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(done, 1);
+
+        // The next attempt fetches it.
+        sim->SetScript(remote::Script());
+        Serve("broken.png", PictureBytes(40));
+        pictures->Image("broken.png", [&done] { ++done; });
+        QTRY_COMPARE(done, 2);
+        QCOMPARE(Read(data + "/broken.png"), PictureBytes(40));
+    }
+
+    void unwritableFolder() {
+        Serve("cover.png", PictureBytes(5));
+        pictures->SetFolder(course + "/missing");
+        int done = 0;
+        pictures->Image("cover.png", [&done] { ++done; });
+        QTRY_COMPARE(done, 1);
+        QCOMPARE(ImageRequests().size(), 1);
+        QVERIFY(!QFileInfo::exists(course + "/missing"));
+        QCoreApplication::processEvents();
+        QCOMPARE(done, 1);
+    }
+
+    void folderOfTheRequest() {
+        Serve("cover.png", PictureBytes(6));
+        int done = 0;
+        pictures->Image("cover.png", [&done] { ++done; });
+        QVERIFY(QDir().mkpath(course + "/other"));
+        pictures->SetFolder(course + "/other");
+        QTRY_COMPARE(done, 1);
+        QCOMPARE(Read(data + "/cover.png"), PictureBytes(6));
+        QVERIFY(Listing(course + "/other").isEmpty());
+    }
+
+    // Every picture the items name, nested items first, all under way at once.
+    void prefetch() {
+        const QStringList names{"b.png",  "c.png", "a.png", "q1.png", "q2.png",
+                                "q3.png", "f.png", "d.png", "e.png"};
+        for (int i = 0; i < names.size(); ++i)
+            Serve(names[i], PictureBytes(10 + i));
+        const QJsonArray items =
+            QJsonDocument::fromJson(
+                J("[ "
+                  "{'type': 'seg', 'img': 'a.png', 'items': [{'img': 'b.png'}, {'items': [{'img': "
+                  "'c.png'}]}]}, "
+                  "{'type': 'exam', 'items': [{'imgs': ['q1.png', 'q2.png']}, {'imgs': ['q3.png']}]}, "
+                  "{'type': 'aud', 'imgs': ['d.png', 'e.png'], 'img': 'f.png'}, "
+                  "{'type': 'vid'}, "
+                  "'not an object' "
+                  "]"))
+                .array();
+        QCOMPARE(items.size(), 5);
+        pictures->Images(items);
+        QStringList expected;
+        for (const QString& n : names)
+            expected << "/img/" + n;
+        QCOMPARE(net->paths, expected);
+        QTRY_COMPARE(pictures->Pending(), 0);
+        QTRY_COMPARE(Listing(data).size(), names.size());
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(Read(data + "/" + names[i]), PictureBytes(10 + i));
+        QCOMPARE(ImageRequests().size(), names.size());
+
+        // A second opening finds them all.
+        pictures->Images(items);
+        QCOMPARE(net->paths.size(), names.size());
+    }
+
+    void prefetchSkipsPresentAndRefused() {
+        Serve("new.png", PictureBytes(30));
+        QVERIFY(Write(data + "/old.png", "kept"));
+        pictures->Images(
+            QJsonDocument::fromJson(J("[{'imgs': ['old.png', '../x.png', '', 'new.png']}]")).array());
+        QCOMPARE(net->paths, QStringList{"/img/new.png"});
+        QTRY_COMPARE(Read(data + "/new.png"), PictureBytes(30));
+        QCOMPARE(Read(data + "/old.png"), QByteArray("kept"));
+    }
+
+    // Destroyed with its owner: what still runs is aborted and its `done` dropped.
+    void ownerGoesFirst() {
+        Rules(J("[{'host': 'service', 'path': '/img/', 'stall_after': 0}]"));
+        Serve("slow.png", PictureBytes(7));
+        int done = 0;
+        pictures->Image("slow.png", [&done] { ++done; });
+        QTRY_COMPARE(ImageRequests().size(), 1);
+        QCOMPARE(pictures->Pending(), 1);
+        pictures.reset();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(done, 0);
+        QVERIFY(Listing(data).isEmpty());
+    }
+
+    // The manager going first fails the request: `done` still runs, once.
+    void managerGoesFirst() {
+        Rules(J("[{'host': 'service', 'path': '/img/', 'stall_after': 0}]"));
+        Serve("slow.png", PictureBytes(8));
+        int done = 0;
+        pictures->Image("slow.png", [&done] { ++done; });
+        QTRY_COMPARE(ImageRequests().size(), 1);
+        net.reset();
+        QCOMPARE(done, 1);
+        QCOMPARE(pictures->Pending(), 0);
+        pictures.reset();
+        QCOMPARE(done, 1);
+        QVERIFY(Listing(data).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPictures)
+#include "tst_pictures.moc"
