@@ -156,6 +156,7 @@ void Win::Started(Medium*, int width, int height) {
     foot->SetTitle(media->title);
     foot->Time()->SetDuration(media->duration);
     main->Loading(1, QString());
+    main->Picture()->hide();
     if (media->audio) {
         main->Picture()->Show(media->img.isEmpty() ? main->DefaultPicture() : media->img);
     } else if (main->Renderer()) {

@@ -7,6 +7,7 @@
 #include "app/WDialog.h"
 #include "app/Win.h"
 #include "library/License.h"
+#include "library/MImage.h"
 #include "library/SCourse.h"
 #include "library/WContent.h"
 #include "library/WSide.h"
@@ -105,6 +106,10 @@ private Q_SLOTS:
         WriteFile(root + "/" + kLid + "/user.json", Json(QJsonObject{{"confs", 0}, {"exams", QJsonArray()}}));
         WriteFile(root + "/" + kLid + "/info.json", Json(QJsonObject{{"name", "Entry"}}));
 
+        QDir().mkpath(root + "/img");
+        QImage cover(64, 48, QImage::Format_RGB32);
+        cover.fill(Qt::darkCyan);
+        QVERIFY(cover.save(root + "/img/cover.jpg"));
         sim = std::make_unique<remote::Simulator>(Edition::Current(), root);
         const QString started = sim->Start();
         QVERIFY2(started.isEmpty(), qPrintable(started));
@@ -199,10 +204,12 @@ private Q_SLOTS:
         QVERIFY(clip);
         QCOMPARE(clip->duration, 8);
         QVERIFY(QFile::copy(medium, clip->File(0)));
+        QTRY_VERIFY(win.Main()->Picture()->isVisible()); // the course picture, fetched once
 
         win.Start(clip);
         QTRY_VERIFY_WITH_TIMEOUT(win.IsPlaying(), 10000);
         QVERIFY(win.Power().Held()); // a video plays: the display stays awake
+        QTRY_VERIFY(!win.Main()->Picture()->isVisible()); // the course picture gives way to the video
         QTRY_VERIFY_WITH_TIMEOUT(win.Main()->Foot()->Position()->value() >= 7, 20000);
         win.Stop(false, false);
         QVERIFY(!win.IsPlaying());

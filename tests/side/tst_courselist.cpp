@@ -1,0 +1,802 @@
+#include "SideFixture.h"
+
+#include "app/Configs.h"
+#include "app/Database.h"
+#include "app/Edition.h"
+#include "app/Main.h"
+#include "app/WDialog.h"
+#include "library/Icon.h"
+#include "library/License.h"
+#include "library/Metrics.h"
+#include "library/SCourse.h"
+#include "library/SCourses.h"
+#include "library/SImport.h"
+#include "library/WAction.h"
+#include "library/WSide.h"
+#include "ui/BButton.h"
+#include "ui/MError.h"
+#include "ui/WFoot.h"
+#include "ui/WLogo.h"
+#include "ui/WMain.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGestureEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSqlQuery>
+#include <QTapAndHoldGesture>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTouchDevice>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kL1 = QByteArray::fromHex("0a0b0c0d0e0f101112131415");
+const QByteArray kL2 = QByteArray::fromHex("1112131415161718191a1b1c");
+
+QByteArray Cid(int n) {
+    return QByteArray::fromHex("c0ffee00000000000000") + QByteArray(2, char(n));
+}
+
+// What a tool tip shows for `tip`: markup is rendered, anything else shown as it is.
+QString ShownTip(const QString& tip) {
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+}
+
+QString Mark(bool ltr) {
+    return QString(QChar(ltr ? 0x200E : 0x200F));
+}
+
+void MakeFile(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("media");
+}
+
+} // namespace
+
+// The side panel's course list: building, entries, search, clicks, the menu and the page switching.
+class TestCourseList : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> data;
+    QStringList urls;
+
+public Q_SLOTS:
+    void recordUrl(const QUrl& url) { urls.append(url.toString()); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        CONFS = new Configs;
+        Main::Look(*qApp);
+        Main::Translate("English");
+        Metrics::Init();
+        Icon::Fill();
+        QDesktopServices::setUrlHandler("https", this, "recordUrl");
+        QDesktopServices::setUrlHandler("file", this, "recordUrl");
+    }
+
+    void init() {
+        data = std::make_unique<QTemporaryDir>();
+        QVERIFY(data->isValid());
+        qputenv("TARNEL_DATA_DIR", data->path().toLocal8Bit());
+        QVERIFY(Database::Open());
+        Database::Schema();
+        urls.clear();
+        CONFS->ltr = true;
+    }
+
+    void cleanup() {
+        Database::Close();
+        data.reset();
+    }
+
+    void listOrder_data() {
+        QTest::addColumn<QList<QByteArray>>("entries");
+        QTest::addColumn<QStringList>("rows"); // "name lid last": lid 1 or 2, last "-" for never opened
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("newest opened first")
+            << QList<QByteArray>{kL1} << QStringList{"alpha 1 100", "beta 1 300", "gamma 1 200"}
+            << QStringList{"beta", "gamma", "alpha"};
+        QTest::newRow("never opened last")
+            << QList<QByteArray>{kL1} << QStringList{"alpha 1 -", "beta 1 100", "gamma 1 50"}
+            << QStringList{"beta", "gamma", "alpha"};
+        QTest::newRow("two entries, by time alone")
+            << QList<QByteArray>{kL1, kL2} << QStringList{"a1 1 100", "b1 2 200", "a2 1 300"}
+            << QStringList{"a2", "b1", "a1"};
+        QTest::newRow("course whose entry is missing")
+            << QList<QByteArray>{kL1} << QStringList{"alpha 1 100", "orphan 2 200"} << QStringList{"alpha"};
+        QTest::newRow("only orphans") << QList<QByteArray>{} << QStringList{"orphan 2 100"} << QStringList{};
+        QTest::newRow("empty library") << QList<QByteArray>{} << QStringList{} << QStringList{};
+    }
+
+    void listOrder() {
+        QFETCH(QList<QByteArray>, entries);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, listed);
+        for (const QByteArray& lid : entries)
+            AddEntry(lid);
+        int n = 0;
+        for (const QString& row : rows) {
+            const QStringList parts = row.split(' ');
+            const QVariant last = parts[2] == "-" ? QVariant() : QVariant(parts[2].toLongLong());
+            AddCourse(parts[1] == "1" ? kL1 : kL2, Cid(++n), parts[0], {}, {}, last);
+        }
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+        QCOMPARE(host.Names(), listed);
+        QVERIFY(host.errors.isEmpty());
+        SCourses* list = host.side->courses;
+        QCOMPARE(list->isVisible(), !listed.isEmpty());
+        QCOMPARE(host.side->adder->isVisible(), listed.isEmpty());
+        QCOMPARE(host.side->adder->back->isVisible(), false); // nothing to go back to
+        if (listed.isEmpty())
+            return;
+        QVERIFY(list->isEnabled());
+        auto* box = qobject_cast<QVBoxLayout*>(list->content->layout());
+        QVERIFY(box);
+        QCOMPARE(box->objectName(), QString("test"));
+        QCOMPARE(box->contentsMargins(), QMargins(15, 15, 15, 15));
+        QCOMPARE(box->spacing(), 15);
+        QCOMPARE(box->count(), listed.size() + 1);
+        QVERIFY(box->itemAt(box->count() - 1)->spacerItem());
+    }
+
+    void listPage() {
+        Host host;
+        SCourses* list = host.side->courses;
+        QCOMPARE(list->title->text(), QString("Courses List"));
+        QVERIFY(list->back->isHidden());
+        const QList<QPair<BButton*, QString>> buttons{{list->find, "Search"},
+                                                      {list->download, "Scheduled Downloads"},
+                                                      {list->setting, "Settings"},
+                                                      {list->add, "Add Course"}};
+        int at = list->rowBox->indexOf(list->find);
+        for (const auto& button : buttons) {
+            QCOMPARE(list->rowBox->indexOf(button.first), at++);
+            QCOMPARE(button.first->toolTip(), button.second);
+            QCOMPARE(button.first->iconSize(), QSize(18, 18));
+            QCOMPARE(button.first->size(), QSize(30, 30));
+            QVERIFY(!button.first->icon().isNull());
+        }
+    }
+
+    // Every rebuild starts from the database and leaves only the list in the panel.
+    void homeRebuilds() {
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "alpha", {}, {}, 100);
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QPointer<WCourse> old = host.Entry("alpha");
+        QVERIFY(old);
+
+        SCourses* list = host.side->courses;
+        list->setEnabled(false); // as while a course opens
+        list->find->click();
+        list->edit->setText("alp");
+        list->hide();
+        host.side->course->show();
+        AddCourse(kL1, Cid(2), "beta", {}, {}, 200);
+
+        host.side->Home();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(old.isNull());
+        QCOMPARE(host.Names(), (QStringList{"beta", "alpha"}));
+        QVERIFY(list->isVisible());
+        QVERIFY(list->isEnabled());
+        QVERIFY(host.side->course->isHidden());
+        QVERIFY(host.side->adder->isHidden());
+        QVERIFY(host.side->downloads->isHidden());
+        QVERIFY(host.side->settings->isHidden());
+        QVERIFY(list->search->isHidden());
+        QVERIFY(!list->row->isHidden());
+        QCOMPARE(list->edit->text(), QString());
+    }
+
+    void queryErrorShowsNothing() {
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "alpha", {}, {}, 100);
+        QVERIFY(QSqlQuery().exec("DROP TABLE licenses"));
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCOMPARE(host.errors.size(), 1);
+        QCOMPARE(host.Names(), QStringList{});
+        QVERIFY(host.side->courses->isHidden());
+        QVERIFY(host.side->adder->isVisible());
+    }
+
+    void entryLabels_data() {
+        QTest::addColumn<bool>("ltr");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("desc");
+        QTest::newRow("left to right") << true << "Intro To C++"
+                                       << "<p>Learn <b>Fast</b></p>";
+        QTest::newRow("right to left") << false << QString::fromUtf8("مقدمة في البرمجة") << "";
+        QTest::newRow("markup in the name") << true << "<b>Bold</b> & <i>Co</i>"
+                                            << "<a href='https://evil.example/'>Site</a>";
+        QTest::newRow("long name") << true << QString("Very Long Course Name ").repeated(8) << "x";
+    }
+
+    void entryLabels() {
+        QFETCH(bool, ltr);
+        QFETCH(QString, name);
+        QFETCH(QString, desc);
+        CONFS->ltr = ltr;
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), name, desc, "/courses/x", 1);
+        Host host;
+        host.side->Home();
+        WCourse* entry = host.Entry(name.toLower());
+        QVERIFY(entry);
+        QCOMPARE(entry->objectName(), QString("course"));
+        QCOMPARE(entry->lid, kL1);
+        QCOMPARE(entry->cid, Cid(1));
+        QCOMPARE(entry->path, QString("/courses/x"));
+        QCOMPARE(entry->desc, desc.toLower());
+        QCOMPARE(entry->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(entry->layout()->spacing(), 5);
+
+        QLabel* label = entry->nameLabel;
+        QCOMPARE(label->objectName(), QString("name"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->text(), Metrics::Elide(Mark(ltr) + name));
+        QVERIFY(label->text().startsWith(Mark(ltr)));
+        if (Metrics::fmetrics->horizontalAdvance(Mark(ltr) + name) > 2300)
+            QVERIFY(label->text().endsWith(QChar(0x2026)));
+        QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(ShownTip(label->toolTip()), name.toLower());
+
+        QLabel* about = entry->descLabel;
+        QCOMPARE(about->objectName(), QString("desc"));
+        QCOMPARE(about->textFormat(), Qt::RichText);
+        QCOMPARE(about->text(), "<div style='line-height: 1.1;'>" + Mark(ltr) + desc + "</div>");
+        QCOMPARE(about->textInteractionFlags(), Qt::NoTextInteraction);
+        QVERIFY(about->openExternalLinks());
+        QVERIFY(about->wordWrap());
+        QCOMPARE(about->contentsMargins(), QMargins(0, 0, 0, 0));
+    }
+
+    void search_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("empty shows all") << "" << QStringList{"alpha", "gamma", "tabular"};
+        QTest::newRow("description alone matches") << "ab" << QStringList{"alpha", "tabular"};
+        QTest::newRow("upper case finds nothing") << "AB" << QStringList{};
+        QTest::newRow("markup of the description") << "i>" << QStringList{"gamma"};
+        QTest::newRow("no match") << "zzz" << QStringList{};
+    }
+
+    void search() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "Alpha", "Absolute Basics", {}, 3);
+        AddCourse(kL1, Cid(2), "Gamma", "<i>nothing</i> here", {}, 2);
+        AddCourse(kL1, Cid(3), "Tabular", "", {}, 1);
+        Host host;
+        host.side->Home();
+        QLayout* box = host.side->courses->content->layout();
+        const int items = box->count();
+        host.side->courses->Search(text);
+        QStringList visible;
+        for (const QString& name : host.Names())
+            if (!host.Entry(name)->isHidden())
+                visible.append(name);
+        QCOMPARE(visible, shown);
+        QCOMPARE(box->count(), items);
+        QVERIFY(box->itemAt(items - 1)->spacerItem());
+        host.side->courses->Search(QString());
+        QCOMPARE(host.Names().size(), 3);
+        for (const QString& name : host.Names())
+            QVERIFY(!host.Entry(name)->isHidden());
+    }
+
+    // Typing in the list's search row filters with the lower-cased text once the typing pauses.
+    void searchRowFilters() {
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "Alpha", "Absolute Basics", {}, 2);
+        AddCourse(kL1, Cid(2), "Gamma", "", {}, 1);
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        SCourses* list = host.side->courses;
+        list->find->click();
+        QTest::keyClicks(list->edit, "AB");
+        QVERIFY(list->scroll->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!list->scroll->isHidden(), 10000);
+        QVERIFY(!host.Entry("alpha")->isHidden());
+        QVERIFY(host.Entry("gamma")->isHidden());
+    }
+
+    void entryEvents_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("left release") << true << "left release" << true << true << false;
+        QTest::newRow("right release") << true << "right release" << true << false << true;
+        QTest::newRow("middle release") << true << "middle release" << false << false << false;
+        QTest::newRow("press") << true << "left press" << false << false << false;
+        QTest::newRow("enter") << true << "enter" << false << false << false;
+        QTest::newRow("hold not started") << true << "gesture" << true << false << false;
+        QTest::newRow("disabled, left release") << false << "left release" << false << false << false;
+        QTest::newRow("disabled, right release") << false << "right release" << false << false << false;
+        QTest::newRow("disabled, gesture") << false << "gesture" << false << false << false;
+    }
+
+    void entryEvents() {
+        QFETCH(bool, enabled);
+        QFETCH(QString, kind);
+        QFETCH(bool, handled);
+        QFETCH(bool, opens);
+        QFETCH(bool, menu);
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(7), "alpha", {}, {}, 1);
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        host.side->courses->setEnabled(enabled); // the whole list, as while a course opens
+        QObject* entry = host.Entry("alpha");    // the override through the public QObject::event
+
+        const auto release = [](Qt::MouseButton button) {
+            return std::make_unique<QMouseEvent>(QEvent::MouseButtonRelease, QPointF(4, 4), button, button,
+                                                 Qt::NoModifier);
+        };
+        std::unique_ptr<QEvent> event;
+        QTapAndHoldGesture gesture;
+        if (kind == "left release")
+            event = release(Qt::LeftButton);
+        else if (kind == "right release")
+            event = release(Qt::RightButton);
+        else if (kind == "middle release")
+            event = release(Qt::MiddleButton);
+        else if (kind == "left press")
+            event = std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, QPointF(4, 4), Qt::LeftButton,
+                                                  Qt::LeftButton, Qt::NoModifier);
+        else if (kind == "enter")
+            event = std::make_unique<QEvent>(QEvent::Enter);
+        else
+            event = std::make_unique<QGestureEvent>(QList<QGesture*>{&gesture});
+
+        bool result = false;
+        const QStringList texts = WithPopup([&] { result = entry->event(event.get()); });
+        QCOMPARE(result, handled);
+        QCOMPARE(texts != QStringList{"<no menu>"}, menu);
+        QCOMPARE(host.opened.size(), opens ? 1 : 0);
+        if (opens)
+            QCOMPARE(host.opened.first(), qMakePair(kL1, Cid(7)));
+    }
+
+    // Real clicks land on the labels and reach the entry, also on a link in the description.
+    void clicksOnLabels_data() {
+        QTest::addColumn<bool>("onDesc");
+        QTest::addColumn<int>("button");
+        QTest::newRow("name, left") << false << int(Qt::LeftButton);
+        QTest::newRow("link in description, left") << true << int(Qt::LeftButton);
+        QTest::newRow("name, right") << false << int(Qt::RightButton);
+        QTest::newRow("link in description, right") << true << int(Qt::RightButton);
+    }
+
+    void clicksOnLabels() {
+        QFETCH(bool, onDesc);
+        QFETCH(int, button);
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "alpha", "<a href='https://evil.example/'>Follow me</a>", {}, 1);
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        WCourse* entry = host.Entry("alpha");
+        QLabel* target = onDesc ? entry->descLabel : entry->nameLabel;
+        QObject* parent = nullptr;
+        const QStringList texts = WithPopup(
+            [&] { QTest::mouseClick(target, Qt::MouseButton(button), {}, QPoint(6, target->height() / 2)); },
+            [&](QMenu* menu) { parent = menu->parent(); });
+        const bool left = button == Qt::LeftButton;
+        QCOMPARE(host.opened.size(), left ? 1 : 0);
+        QCOMPARE(texts == QStringList{"<no menu>"}, left);
+        if (!left)
+            QCOMPARE(parent, entry);
+        QVERIFY(urls.isEmpty());
+    }
+
+    void tapAndHoldOpensTheMenu() {
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "alpha", "about", {}, 1);
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        WCourse* entry = host.Entry("alpha");
+        QTouchDevice* finger = QTest::createTouchDevice();
+        const QPoint spot = entry->nameLabel->mapTo(&host, QPoint(5, 5));
+        QObject* parent = nullptr;
+        const QStringList texts = WithPopup(
+            [&] {
+                QTest::touchEvent(&host, finger).press(0, spot, &host);
+                QTRY_VERIFY_WITH_TIMEOUT(parent != nullptr, 10000);
+            },
+            [&](QMenu* menu) {
+                parent = menu->parent();
+                // The finger leaves while the menu is up, as it does on a touch screen.
+                QTest::touchEvent(&host, finger).release(0, spot, &host);
+            });
+        QCOMPARE(parent, entry);
+        QCOMPARE(texts.size(), 6);
+        QVERIFY(host.opened.isEmpty()); // holding is not clicking
+    }
+
+    void menuEntries() {
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "alpha", {}, {}, 1);
+        Host host;
+        host.side->Home();
+        WCourse* entry = host.Entry("alpha");
+        QObject* parent = nullptr;
+        bool labels = true;
+        const QStringList texts =
+            WithPopup([&] { entry->Menu(QPoint(20, 20)); },
+                      [&](QMenu* menu) {
+                          parent = menu->parent();
+                          for (QAction* action : menu->actions()) {
+                              auto* item = qobject_cast<WAction*>(action);
+                              labels = labels && item && item->Label()->text() == action->text();
+                          }
+                      });
+        QCOMPARE(texts, (QStringList{"Package Support Page", "Download Page", "Show Storage Location",
+                                     "Change Storage Location", "Delete Files", "Delete Course"}));
+        QCOMPARE(parent, entry);
+        QVERIFY(labels);
+    }
+
+    void webPages_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("support") << "Package Support Page"
+                                 << "/0a0b0c0d0e0f101112131415/c0ffee00000000000000abab";
+        QTest::newRow("download") << "Download Page"
+                                  << "/0a0b0c0d0e0f101112131415/#c0ffee00000000000000abab";
+    }
+
+    void webPages() {
+        QFETCH(QString, entry);
+        QFETCH(QString, tail);
+        AddEntry(kL1);
+        AddCourse(kL1, QByteArray::fromHex("C0FFEE00000000000000ABAB"), "alpha", {}, {}, 1);
+        Host host;
+        host.side->Home();
+        Choose([&] { host.Entry("alpha")->Menu(QPoint(20, 20)); }, entry);
+        QCOMPARE(urls, QStringList{"https://" + Edition::Current().webHost + tail});
+    }
+
+    void showStorageLocation_data() {
+        QTest::addColumn<bool>("desktopOpens");
+        QTest::newRow("the desktop opens it") << true;
+        QTest::newRow("the desktop cannot") << false;
+    }
+
+    void showStorageLocation() {
+        QFETCH(bool, desktopOpens);
+        const QString path = data->path() + "/Courses/C# & <i>Basics</i>?";
+        QVERIFY(QDir().mkpath(path));
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "alpha", {}, path, 1);
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        WCourse* entry = host.Entry("alpha");
+        if (!desktopOpens)
+            entry->openFolder = [this](const QUrl& url) {
+                urls.append(url.toString());
+                return false;
+            };
+        QGuiApplication::clipboard()->clear();
+        Choose([&] { entry->Menu(QPoint(20, 20)); }, "Show Storage Location");
+        QCOMPARE(urls, QStringList{QUrl::fromLocalFile(path).toString()});
+        QCOMPARE(QUrl(urls.first()).toLocalFile(), path); // the whole name survives the trip
+
+        WDialog* dialog = host.Dialog();
+        QCOMPARE(dialog != nullptr, !desktopOpens);
+        if (desktopOpens)
+            return;
+        QCOMPARE(dialog->parent(), entry);
+        QCOMPARE(DialogText(dialog), path);
+        QCOMPARE(DialogButtons(dialog), QStringList{"Copy"});
+        Press(dialog, "Copy");
+        QCOMPARE(QGuiApplication::clipboard()->text(), path);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    void changeStorageLocation_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("cancelled") << "";
+        QTest::newRow("new folder") << "/media/disk/Courses/alpha";
+    }
+
+    void changeStorageLocation() {
+        QFETCH(QString, answer);
+        const QString before = data->path() + "/Courses/alpha";
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "alpha", {}, before, 2);
+        AddCourse(kL1, Cid(2), "beta", {}, data->path() + "/Courses/beta", 1);
+        Host host;
+        host.side->Home();
+        WCourse* entry = host.Entry("alpha");
+        QStringList asked;
+        QWidget* owner = nullptr;
+        entry->chooseFolder = [&](QWidget* parent, const QString& caption, const QString& start) {
+            owner = parent;
+            asked << caption << start;
+            return answer;
+        };
+        Choose([&] { entry->Menu(QPoint(20, 20)); }, "Change Storage Location");
+        QCOMPARE(owner, entry);
+        QCOMPARE(asked, (QStringList{"Choose New Location", before}));
+        const QString after = answer.isEmpty() ? before : answer;
+        QCOMPARE(entry->path, after);
+        QSqlQuery rows("SELECT cid, path FROM courses ORDER BY last DESC");
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(1).toString(), after);
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(1).toString(), data->path() + "/Courses/beta");
+    }
+
+    void deleteFiles_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("removes");
+        QTest::newRow("cancel") << "Cancel" << false;
+        QTest::newRow("delete") << "Delete Files" << true;
+    }
+
+    void deleteFiles() {
+        QFETCH(QString, button);
+        QFETCH(bool, removes);
+        const QString folder = data->path() + "/Courses/alpha";
+        const QString other = data->path() + "/Courses/beta";
+        MakeFile(folder + "/0123.vesk");
+        MakeFile(folder + "/data/cover.jpg");
+        MakeFile(other + "/4567.vesk");
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "Alpha & <b>Co</b>", {}, folder, 2);
+        AddCourse(kL1, Cid(2), "beta", {}, other, 1);
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        WCourse* entry = host.Entry("alpha & <b>co</b>");
+        Choose([&] { entry->Menu(QPoint(20, 20)); }, "Delete Files");
+        WDialog* dialog = host.Dialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parent(), entry);
+        QCOMPARE(DialogText(dialog), QString("Are you sure you want to delete alpha & <b>co</b> files?"));
+        QCOMPARE(DialogButtons(dialog), (QStringList{"Cancel", "Delete Files"}));
+        QVERIFY(QDir(folder).exists()); // nothing happens before the answer
+        Press(dialog, button);
+        QCOMPARE(QDir(folder).exists(), !removes);
+        QVERIFY(QFile::exists(other + "/4567.vesk"));
+        QCOMPARE(Count("SELECT COUNT(*) FROM courses"), 2);
+        QCOMPARE(host.Names(), (QStringList{"alpha & <b>co</b>", "beta"}));
+    }
+
+    // Folders the course does not have to itself are never removed whole.
+    void deleteFilesRefused_data() {
+        QTest::addColumn<QString>("where"); // how the course's path is made
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("no path at all") << "empty" << false;
+        QTest::newRow("relative path") << "relative" << true;
+        QTest::newRow("file system root") << "root" << true;
+        QTest::newRow("home folder") << "home" << true;
+        QTest::newRow("folder of all courses") << "storage" << true;
+        QTest::newRow("missing folder") << "missing" << false;
+    }
+
+    void deleteFilesRefused() {
+        QFETCH(QString, where);
+        QFETCH(bool, refused);
+        const QByteArray home = qgetenv("HOME");
+        const QString fakeHome = data->path() + "/home";
+        qputenv("HOME", fakeHome.toLocal8Bit());
+        MakeFile(fakeHome + "/notes.txt");
+        MakeFile(License::StorageRoot() + "/alpha/0123.vesk");
+        QString path;
+        if (where == "relative")
+            path = "Courses/alpha";
+        else if (where == "root")
+            path = "/";
+        else if (where == "home")
+            path = fakeHome;
+        else if (where == "storage")
+            path = License::StorageRoot();
+        else if (where == "missing")
+            path = data->path() + "/gone";
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "alpha", {}, path, 1);
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        Choose([&] { host.Entry("alpha")->Menu(QPoint(20, 20)); }, "Delete Files");
+        WDialog* dialog = host.Dialog();
+        qputenv("HOME", home);
+        if (where == "empty") {
+            QVERIFY(!dialog);
+        } else if (refused) {
+            QVERIFY(dialog);
+            QCOMPARE(DialogText(dialog),
+                     "The folder " + path +
+                         " is not kept for this course alone, so its files were not deleted.");
+            QCOMPARE(DialogButtons(dialog), QStringList{"OK"});
+            Press(dialog, "OK");
+        } else {
+            QVERIFY(dialog);
+            Press(dialog, "Delete Files");
+            QVERIFY(!QFileInfo::exists(path));
+        }
+        QVERIFY(QFile::exists(fakeHome + "/notes.txt"));
+        QVERIFY(QFile::exists(License::StorageRoot() + "/alpha/0123.vesk"));
+    }
+
+    void deleteCourse_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("removes");
+        QTest::newRow("cancel") << "Cancel" << false;
+        QTest::newRow("delete") << "Delete Course" << true;
+    }
+
+    void deleteCourse() {
+        QFETCH(QString, button);
+        QFETCH(bool, removes);
+        const QString folder = data->path() + "/Courses/alpha";
+        MakeFile(folder + "/0123.vesk");
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "Alpha & <b>Co</b>", {}, folder, 2);
+        AddCourse(kL1, Cid(2), "beta", {}, {}, 1);
+        QSqlQuery queued;
+        queued.prepare("INSERT INTO downloads (lid, cid, mid, low, size, name) VALUES (?, ?, ?, 0, 10, 'x')");
+        queued.addBindValue(kL1);
+        queued.addBindValue(Cid(1));
+        queued.addBindValue(QByteArray(12, 'm'));
+        QVERIFY(queued.exec());
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QPointer<WCourse> entry = host.Entry("alpha & <b>co</b>");
+        Choose([&] { entry->Menu(QPoint(20, 20)); }, "Delete Course");
+        WDialog* dialog = host.Dialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parent(), entry.data());
+        QCOMPARE(DialogText(dialog),
+                 QString("Deleting the course will not delete its files. Are you sure you "
+                         "want to delete alpha & <b>co</b>?"));
+        QCOMPARE(DialogButtons(dialog), (QStringList{"Cancel", "Delete Course"}));
+        Press(dialog, button);
+        if (removes) {
+            QTRY_VERIFY(entry.isNull()); // the list is rebuilt once the dialog's handler is done
+            QCOMPARE(host.Names(), QStringList{"beta"});
+        } else {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(entry);
+            QCOMPARE(host.Names(), (QStringList{"alpha & <b>co</b>", "beta"}));
+        }
+        QSqlQuery left("SELECT cid FROM courses ORDER BY last DESC");
+        QList<QByteArray> cids;
+        while (left.next())
+            cids.append(left.value(0).toByteArray());
+        QCOMPARE(cids, removes ? QList<QByteArray>{Cid(2)} : (QList<QByteArray>{Cid(1), Cid(2)}));
+        QCOMPARE(Count("SELECT COUNT(*) FROM licenses"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM downloads"), 1);
+        QVERIFY(QFile::exists(folder + "/0123.vesk"));
+    }
+
+    void deletingTheLastCourseLeadsToAdding() {
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "alpha", {}, {}, 1);
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        Choose([&] { host.Entry("alpha")->Menu(QPoint(20, 20)); }, "Delete Course");
+        Press(host.Dialog(), "Delete Course");
+        QTRY_VERIFY(host.side->adder->isVisible());
+        QVERIFY(host.side->courses->isHidden());
+        QVERIFY(host.side->adder->back->isHidden());
+    }
+
+    void pageSwitching_data() {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("downloads") << "downloads";
+        QTest::newRow("settings") << "settings";
+    }
+
+    void pageSwitching() {
+        QFETCH(QString, page);
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "alpha", {}, {}, 1);
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        WMain* main = host.main;
+        main->Logo()->hide();
+        main->Foot()->show();
+        main->Error()->show();
+
+        const bool downloads = page == "downloads";
+        SCourses* list = host.side->courses;
+        (downloads ? list->download : list->setting)->click();
+        QWidget* shown = downloads ? host.side->downloads : host.side->settings;
+        QWidget* other = downloads ? host.side->settings : host.side->downloads;
+        QVERIFY(shown->isVisible());
+        QVERIFY(other->isHidden());
+        QVERIFY(list->isHidden());
+        QVERIFY(main->Foot()->isHidden());
+        QVERIFY(main->Error()->isHidden());
+        QVERIFY(main->Logo()->isVisible());
+
+        auto* pane = qobject_cast<WPane*>(shown);
+        QVERIFY(pane);
+        QCOMPARE(pane->title->text(), downloads ? QString("Scheduled Downloads") : QString("Settings"));
+        pane->back->click();
+        QVERIFY(list->isVisible());
+        QVERIFY(shown->isHidden());
+        QCOMPARE(host.Names(), QStringList{"alpha"});
+    }
+
+    void settingsFromDownloads() {
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        host.side->Download();
+        host.side->Setting();
+        QVERIFY(host.side->settings->isVisible());
+        QVERIFY(host.side->downloads->isHidden());
+    }
+
+    // The real pages of later features take the places of the empty ones, back button and all.
+    void installedPagesReplaceTheEmptyOnes() {
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "alpha", {}, {}, 1);
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QPointer<QWidget> empty = host.side->downloads;
+        auto* real = new WPane;
+        host.side->SetDownloads(real);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(empty.isNull());
+        QCOMPARE(real->parentWidget(), host.side);
+        QVERIFY(real->isHidden());
+        host.side->Download();
+        QVERIFY(real->isVisible());
+        real->back->click();
+        QVERIFY(real->isHidden());
+        QVERIFY(host.side->courses->isVisible());
+    }
+};
+
+QTEST_MAIN(TestCourseList)
+#include "tst_courselist.moc"
