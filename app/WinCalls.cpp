@@ -45,15 +45,15 @@ QString Compact(const QJsonValue& value) {
     return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
 }
 
-qint64 Revision(const QString& sec) {
-    QByteArray bytes = QByteArray::fromBase64(sec.toLatin1()).left(8);
+// The revision stamp at the head of "sec"; false when it holds fewer than 8 bytes.
+bool Revision(const QString& sec, qint64* value) {
+    const QByteArray bytes = QByteArray::fromBase64(sec.toLatin1()).left(8);
     if (bytes.size() < 8)
-        return 0;
+        return false;
     QDataStream in(bytes);
     in.setByteOrder(QDataStream::BigEndian);
-    qint64 value = 0;
-    in >> value;
-    return value;
+    in >> *value;
+    return true;
 }
 
 void Bind(QSqlQuery& q, const QVariantList& values) {
@@ -166,12 +166,15 @@ void Win::CourseAnswer(QNetworkReply* reply, const QSqlRecord& row) {
     if (reply->error() == QNetworkReply::NoError) {
         const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
         QSqlQuery q;
-        if (answer.contains(QStringLiteral("crs"))) {
-            const QJsonObject crs = answer.value(QStringLiteral("crs")).toObject();
+        const QJsonObject crs = answer.value(QStringLiteral("crs")).toObject();
+        qint64 sync = 0;
+        // A description without its parts or its revision would empty the course: keep ours.
+        if (crs.value(QStringLiteral("info")).isObject() && crs.value(QStringLiteral("data")).isArray() &&
+            Revision(answer.value(QStringLiteral("sec")).toString(), &sync)) {
             info = crs.value(QStringLiteral("info")).toObject();
             data = crs.value(QStringLiteral("data")).toArray();
             q.prepare(QStringLiteral("UPDATE courses SET info=?, data=?, sync=? WHERE lid = ? AND cid = ?"));
-            Bind(q, {Compact(info), Compact(data), Revision(answer.value(QStringLiteral("sec")).toString()), lid, cid});
+            Bind(q, {Compact(info), Compact(data), sync, lid, cid});
             q.exec();
         }
         const QJsonObject lcn = answer.value(QStringLiteral("lcn")).toObject();
