@@ -147,6 +147,24 @@ private Q_SLOTS:
         QVERIFY(win.Main()->Head()->isVisible());
     }
 
+    void wheelStepsTheVolume() {
+        Win win;
+        QSlider* gain = win.Main()->Foot()->Gain()->Slider();
+        gain->setValue(40);
+        auto turn = [&win](QPoint delta) {
+            QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(win.Main(), &e);
+        };
+        turn(QPoint(0, 120));
+        QCOMPARE(gain->value(), 41);
+        turn(QPoint(0, -360)); // one step per event, whatever the angle
+        QCOMPARE(gain->value(), 40);
+        turn(QPoint(120, 0)); // a horizontal turn lowers it
+        QCOMPARE(gain->value(), 39);
+        QCOMPARE(int(CONFS->pgain), 39);
+    }
+
     void pinTogglesStayOnTop() {
         Win win;
         QVERIFY(!(win.windowFlags() & Qt::WindowStaysOnTopHint));
@@ -210,6 +228,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(win.IsPlaying(), 10000);
         QVERIFY(win.Power().Held()); // a video plays: the display stays awake
         QTRY_VERIFY(!win.Main()->Picture()->isVisible()); // the course picture gives way to the video
+        for (int i = 0; i < 5; ++i) // play and pause any number of times; it ends paused
+            win.PlayToggle();
+        QVERIFY(!win.IsPlaying());
+        QVERIFY(!win.Power().Held());
+        win.PlayToggle();
+        QVERIFY(win.IsPlaying());
+        QVERIFY(win.Power().Held());
         QTRY_VERIFY_WITH_TIMEOUT(win.Main()->Foot()->Position()->value() >= 7, 20000);
         win.Stop(false, false);
         QVERIFY(!win.IsPlaying());
