@@ -15,7 +15,7 @@ fi
 export TARNEL_TEST_DISPLAY="${TARNEL_TEST_DISPLAY:-:97}"
 _n="${TARNEL_TEST_DISPLAY#:}"
 # A display is up when the pid in its lock file is alive; a stale lock or socket is cleared.
-_xpid="$(tr -d ' ' < "/tmp/.X$_n-lock" 2>/dev/null || true)"
+_xpid="$( { tr -d ' ' < "/tmp/.X$_n-lock"; } 2>/dev/null || true)"
 if [ -z "$_xpid" ] || ! kill -0 "$_xpid" 2>/dev/null; then
   rm -f "/tmp/.X$_n-lock" "/tmp/.X11-unix/X$_n"
   (Xvfb "$TARNEL_TEST_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &)
