@@ -23,6 +23,7 @@
 #include "ui/WRate.h"
 #include "ui/WSlider.h"
 
+#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,6 +63,11 @@ template <typename T> T* Find(QWidget* root) {
 
 class TestWin : public QObject {
     Q_OBJECT
+public Q_SLOTS:
+    void Opened(const QUrl& url) { opened = url; }
+
+private:
+    QUrl opened;
     QTemporaryDir dir;
     std::unique_ptr<remote::Simulator> sim;
     QString medium;
@@ -295,6 +301,20 @@ private Q_SLOTS:
         rate->setValue(8);
         QTest::qWait(50);
         QVERIFY(win.findChildren<WDialog*>().isEmpty());
+    }
+
+    void unknownCourseShowsErrorAndSupportUsesItsIds() {
+        Win win;
+        win.Course(QByteArray::fromHex("0aff00000000000000000000"), QByteArray::fromHex(kCid));
+        MError* error = win.Main()->Error();
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->Message()->text(), QString("Unknown error 561-0 occured."));
+        QVERIFY(!win.CourseOpen());
+        QVERIFY(win.Side()->isEnabled());
+        QDesktopServices::setUrlHandler("https", this, "Opened");
+        win.Support();
+        QDesktopServices::unsetUrlHandler("https");
+        QCOMPARE(opened.toString(), QString("https://") + Edition::Current().supportHost + "/0aff00000000000000000000/" + kCid);
     }
 
     void closeStoresRateAndVolumeAndQueuesOnly() {
