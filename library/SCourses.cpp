@@ -1,5 +1,6 @@
 #include "library/SCourses.h"
 
+#include "library/EntryEvent.h"
 #include "app/Configs.h"
 #include "app/Edition.h"
 #include "app/WDialog.h"
@@ -137,31 +138,13 @@ WCourse::WCourse(const QByteArray& lid, const QByteArray& cid, const QString& pa
 }
 
 bool WCourse::event(QEvent* e) {
-    if (!isEnabled())
-        return false;
-    switch (e->type()) {
-    case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<QMouseEvent*>(e);
-        if (mouse->button() == Qt::LeftButton) {
+    return EntryEvent(
+        this, e,
+        [this] {
             if (LibraryHost* host = LibraryHost::Of(this))
                 host->Course(lid, cid);
-            return true;
-        }
-        if (mouse->button() == Qt::RightButton) {
-            Menu(mapToGlobal(mouse->localPos().toPoint()));
-            return true;
-        }
-        return false;
-    }
-    case QEvent::Gesture: {
-        QGesture* gesture = static_cast<QGestureEvent*>(e)->gesture(Qt::TapAndHoldGesture);
-        if (gesture && gesture->state() == Qt::GestureStarted)
-            Menu(static_cast<QTapAndHoldGesture*>(gesture)->position().toPoint());
-        return true;
-    }
-    default:
-        return false;
-    }
+        },
+        [this](const QPoint& at) { Menu(at); });
 }
 
 void WCourse::Menu(const QPoint& globalPos) {

@@ -1,5 +1,6 @@
 #include "library/WContent.h"
 
+#include "library/EntryEvent.h"
 #include "app/Configs.h"
 #include "app/WDialog.h"
 #include "library/ContentHost.h"
@@ -154,29 +155,13 @@ QString WMedia::File(int variant) const {
 }
 
 bool WMedia::event(QEvent* e) {
-    if (!isEnabled()) return false;
-    switch (e->type()) {
-    case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<QMouseEvent*>(e);
-        if (mouse->button() == Qt::LeftButton) {
-            if (ContentHost* host = ContentHost::Of(this)) host->Start(this);
-            return true;
-        }
-        if (mouse->button() == Qt::RightButton) {
-            Menu(mapToGlobal(mouse->localPos().toPoint()));
-            return true;
-        }
-        return false;
-    }
-    case QEvent::Gesture: {
-        auto* gesture = static_cast<QGestureEvent*>(e)->gesture(Qt::TapAndHoldGesture);
-        if (gesture && gesture->state() == Qt::GestureStarted)
-            Menu(static_cast<QTapAndHoldGesture*>(gesture)->position().toPoint());
-        return true;
-    }
-    default:
-        return false;
-    }
+    return EntryEvent(
+        this, e,
+        [this] {
+            if (ContentHost* host = ContentHost::Of(this))
+                host->Start(this);
+        },
+        [this](const QPoint& at) { Menu(at); });
 }
 
 void WMedia::Menu(const QPoint& globalPos) {
