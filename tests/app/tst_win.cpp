@@ -1,4 +1,4 @@
-#include "support/MediaFixtures.h"
+#include "WinWorld.h"
 #include "app/Configs.h"
 #include "app/Database.h"
 #include "app/Edition.h"
@@ -34,32 +34,7 @@
 
 #include <memory>
 
-namespace {
-
-const char kLid[] = "5a5a5a5a5a5a5a5a5a5a5a5a";
-const char kCid[] = "c0c0c0c0c0c0c0c0c0c0c0c0";
-const char kVid[] = "0123456789abcdef01234567";
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray Json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
-
-QVariant Value(const QString& sql) {
-    QSqlQuery q(sql);
-    return q.next() ? q.value(0) : QVariant();
-}
-
-template <typename T> T* Find(QWidget* root) {
-    const QList<T*> all = root->findChildren<T*>();
-    return all.isEmpty() ? nullptr : all.first();
-}
-
-} // namespace
+using namespace wintest;
 
 class TestWin : public QObject {
     Q_OBJECT
@@ -68,71 +43,17 @@ public Q_SLOTS:
 
 private:
     QUrl opened;
-    QTemporaryDir dir;
-    std::unique_ptr<remote::Simulator> sim;
-    QString medium;
-    int mediumSize = 0;
+    World world;
 
-    void Script(const QByteArray& update) {
-        QString error;
-        sim->SetScript(remote::Script::FromJson("{\"update\": \"" + update + "\"}", &error));
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
+    void Script(const QByteArray& update) { world.Script("{\"update\": \"" + update + "\"}"); }
 
 private Q_SLOTS:
     void initTestCase() {
-        qputenv("TARNEL_DATA_DIR", (dir.path() + "/data").toLocal8Bit());
-        QVERIFY(Database::Open());
-        Database::Schema();
-        CONFS = new Configs;
-        CONFS->Load();
-        CONFS->pratea = true;
-        Main::Look(*qApp);
-        Main::Translate("English");
-
-        // A course of one eight-second video whose file is already complete on disk.
-        QDir().mkpath(dir.path() + "/media");
-        const fixtures::Fixture f = fixtures::MakeFixture(dir.path() + "/media", 8, true);
-        QVERIFY2(f.Ok(), qPrintable(f.error));
-        medium = f.vesk;
-        mediumSize = int(QFileInfo(medium).size());
-        const QString root = dir.path() + "/remote";
-        const QJsonObject info{{"name", "Window course"}, {"desc", "<p>d</p>"}, {"img", "cover.jpg"}};
-        const QJsonArray data{
-            QJsonObject{{"type", "seg"}, {"_id", "aaaaaaaaaaaaaaaaaaaaaaaa"}, {"name", "One"}, {"stat", 1}},
-            QJsonObject{{"type", "vid"}, {"_id", kVid}, {"name", "Clip"}, {"stat", 1}, {"time", 8000},
-                        {"size", QJsonArray{mediumSize, 0}}, {"cdn", QJsonArray{1, 0}}, {"items", QJsonArray()}},
-            QJsonObject{{"type", "exm"}, {"_id", "eeeeeeeeeeeeeeeeeeeeeeee"}, {"name", "Quiz"}, {"stat", 1},
-                        {"exam", QJsonObject{{"mark", 50}, {"time", 5}, {"wait", 1}, {"preq", 1}}},
-                        {"items", QJsonArray()}},
-            QJsonObject{{"type", "vid"}, {"_id", "bbbbbbbbbbbbbbbbbbbbbbbb"}, {"name", "Gated"}, {"stat", 1},
-                        {"time", 8000}, {"size", QJsonArray{mediumSize, 0}}, {"cdn", QJsonArray{1, 0}}}};
-        WriteFile(root + "/" + kLid + "/" + kCid + ".json",
-                  Json(QJsonObject{{"revision", 4242}, {"info", info}, {"data", data}}));
-        WriteFile(root + "/" + kLid + "/user.json", Json(QJsonObject{{"confs", 0}, {"exams", QJsonArray()}}));
-        WriteFile(root + "/" + kLid + "/info.json", Json(QJsonObject{{"name", "Entry"}}));
-
-        QDir().mkpath(root + "/img");
-        QImage cover(64, 48, QImage::Format_RGB32);
-        cover.fill(Qt::darkCyan);
-        QVERIFY(cover.save(root + "/img/cover.jpg"));
-        sim = std::make_unique<remote::Simulator>(Edition::Current(), root);
-        const QString started = sim->Start();
-        QVERIFY2(started.isEmpty(), qPrintable(started));
-        const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(sim->Port());
-        qputenv("http_proxy", proxy);
-        qputenv("https_proxy", proxy);
-        QVERIFY(Network::TrustCaFile(sim->CaFile()));
-
-        const QString license = dir.path() + "/entry.license";
-        WriteFile(license, Json(QJsonObject{{"lid", kLid},
-                                            {"info", QJsonObject{{"name", "Entry"}}},
-                                            {"user", QJsonObject()},
-                                            {"courses", QJsonArray{QJsonObject{{"cid", kCid}, {"info", info}}}}}));
-        QCOMPARE(License::Import(license), QString());
+        const QString error = world.Setup();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
-    void cleanupTestCase() { sim.reset(); }
+    void cleanupTestCase() { world.sim.reset(); }
 
     void layoutFollowsWidth() {
         Win win;
@@ -196,9 +117,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(int, shown);
         Script(answer);
-        sim->ClearRequests();
+        world.sim->ClearRequests();
         Win win;
-        QTRY_VERIFY(std::any_of(sim->Requests().begin(), sim->Requests().end(),
+        QTRY_VERIFY(std::any_of(world.sim->Requests().begin(), world.sim->Requests().end(),
                                 [](const remote::Request& r) { return r.path == "/player/"; }));
         QTest::qWait(300);
         MError* error = win.Main()->Error();
@@ -217,7 +138,7 @@ private Q_SLOTS:
     void openPlayStopReportsAndResumes() {
         QSqlQuery q;
         QVERIFY(q.exec("DELETE FROM uploads"));
-        sim->ClearRequests();
+        world.sim->ClearRequests();
         Win win;
         win.Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
         QTRY_VERIFY(win.Side()->course->isVisible());
@@ -227,12 +148,12 @@ private Q_SLOTS:
         WMedia* clip = Find<WMedia>(win.Side()->course);
         QVERIFY(clip);
         QCOMPARE(clip->duration, 8);
-        QVERIFY(QFile::copy(medium, clip->File(0)));
+        QVERIFY(QFile::copy(world.medium, clip->File(0)));
         QTRY_VERIFY(win.Main()->Picture()->isVisible()); // the course picture, fetched once
 
         win.Start(clip);
         QTRY_VERIFY_WITH_TIMEOUT(win.IsPlaying(), 10000);
-        QVERIFY(win.Power().Held()); // a video plays: the display stays awake
+        QVERIFY(win.Power().Held());                      // a video plays: the display stays awake
         QTRY_VERIFY(!win.Main()->Picture()->isVisible()); // the course picture gives way to the video
         for (int i = 0; i < 5; ++i) // play and pause any number of times; it ends paused
             win.PlayToggle();
@@ -248,9 +169,9 @@ private Q_SLOTS:
         const int stored = Value(QString("SELECT num FROM metas WHERE id = x'%1'").arg(kVid)).toInt();
         QVERIFY2(stored >= 7, qPrintable(QString::number(stored)));
         // One span from 0 to the stop, reported as kind 110 and deleted once acknowledged.
-        QTRY_VERIFY(std::any_of(sim->Requests().begin(), sim->Requests().end(),
+        QTRY_VERIFY(std::any_of(world.sim->Requests().begin(), world.sim->Requests().end(),
                                 [](const remote::Request& r) { return r.kind == 110; }));
-        const auto report = std::find_if(sim->Requests().begin(), sim->Requests().end(),
+        const auto report = std::find_if(world.sim->Requests().begin(), world.sim->Requests().end(),
                                          [](const remote::Request& r) { return r.kind == 110; });
         const QByteArray body = report->body;
         QCOMPARE(body.left(2), QByteArray("\x6e\x02", 2));
@@ -270,13 +191,15 @@ private Q_SLOTS:
         win.Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
         QTRY_VERIFY(win.Side()->course->isVisible());
         const QList<WMedia*> media = win.Side()->course->findChildren<WMedia*>();
-        const auto gated = std::find_if(media.begin(), media.end(), [](WMedia* m) { return m->title == "Gated"; });
+        const auto gated =
+            std::find_if(media.begin(), media.end(), [](WMedia* m) { return m->title == "Gated"; });
         QVERIFY(gated != media.end());
         QVERIFY((*gated)->preqExam);
         win.Start(*gated);
         MError* error = win.Main()->Error();
         QVERIFY(error->isVisible());
-        QCOMPARE(error->Message()->text(), QString("You have not passed the prerequisite test for this part."));
+        QCOMPARE(error->Message()->text(),
+                 QString("You have not passed the prerequisite test for this part."));
         QVERIFY(error->Exam()->isVisible());
         QVERIFY(!error->Retry()->isVisible());
         QVERIFY(!win.Current());
@@ -314,7 +237,8 @@ private Q_SLOTS:
         QDesktopServices::setUrlHandler("https", this, "Opened");
         win.Support();
         QDesktopServices::unsetUrlHandler("https");
-        QCOMPARE(opened.toString(), QString("https://") + Edition::Current().supportHost + "/0aff00000000000000000000/" + kCid);
+        QCOMPARE(opened.toString(),
+                 QString("https://") + Edition::Current().supportHost + "/0aff00000000000000000000/" + kCid);
     }
 
     void closeStoresRateAndVolumeAndQueuesOnly() {

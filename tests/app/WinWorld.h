@@ -1,0 +1,54 @@
+#pragma once
+
+// One course on a remote simulator and in a real database, shared by the window tests.
+
+#include "tools/tarnel-remote/Simulator.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+
+namespace wintest {
+
+extern const char kLid[];
+extern const char kCid[];
+extern const char kVid[];   // "Clip": eight seconds, one server
+extern const char kGated[]; // "Gated": behind the exam "Quiz"
+
+bool WriteFile(const QString& path, const QByteArray& bytes);
+QByteArray Json(const QJsonObject& o);
+QVariant Value(const QString& sql);
+
+template <typename T> T* Find(QWidget* root) {
+    const QList<T*> all = root->findChildren<T*>();
+    return all.isEmpty() ? nullptr : all.first();
+}
+
+// Owns the temporary data folder, the fixture medium and the simulator; the environment
+// (data folder, proxies, trusted CA) points the product at them.
+class World {
+public:
+    // Empty on success, else what went wrong.
+    QString Setup();
+    void Script(const QByteArray& scriptJson);
+    // The course description the service answers with, written into the simulator's folder.
+    bool WriteCourse(const QJsonObject& description);
+    QJsonObject Course() const { return course; }
+    QString Root() const { return dir.path() + "/remote"; }
+    QString Path() const { return dir.path(); }
+
+    std::unique_ptr<remote::Simulator> sim;
+    QString medium;
+    int mediumSize = 0;
+
+private:
+    QTemporaryDir dir;
+    QJsonObject course;
+};
+
+} // namespace wintest
