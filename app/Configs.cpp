@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QMutexLocker>
+#include <mutex>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QVariant>
@@ -90,22 +90,22 @@ void Configs::DlTill(int hour) {
 }
 
 QString Configs::AudioDevice() const {
-    QMutexLocker lock(&strings);
+    std::lock_guard<std::mutex> lock(strings);
     return adevice;
 }
 
 void Configs::SetAudioDevice(const QString& device) {
-    QMutexLocker lock(&strings);
+    std::lock_guard<std::mutex> lock(strings);
     adevice = device;
 }
 
 QString Configs::SampleType() const {
-    QMutexLocker lock(&strings);
+    std::lock_guard<std::mutex> lock(strings);
     return asample;
 }
 
 void Configs::SetSampleType(const QString& type) {
-    QMutexLocker lock(&strings);
+    std::lock_guard<std::mutex> lock(strings);
     asample = type;
 }
 

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include <QByteArray>
-#include <QMutex>
+#include <mutex>
 #include <QSqlQuery>
 #include <QString>
 
@@ -59,7 +59,7 @@ public:
     std::atomic<bool> ltr{true};
 
 private:
-    mutable QMutex strings; // guards adevice and asample (written on the GUI thread)
+    mutable std::mutex strings; // guards adevice and asample (written on the GUI thread)
     QString adevice = QStringLiteral("Default Output Device");
     QString asample = QStringLiteral("Auto");
     QSqlQuery query; // reused by every write; GUI thread only

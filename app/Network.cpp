@@ -1,8 +1,7 @@
 #include "app/Network.h"
 
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QSslCertificate>
@@ -49,8 +48,8 @@ bool TrustCaFile(const QString& path) {
 
     // The default configuration is shared by every thread's manager; two clients configuring at
     // once must not lose each other's additions.
-    static QMutex lock;
-    QMutexLocker locked(&lock);
+    static std::mutex lock;
+    std::lock_guard<std::mutex> locked(lock);
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     QList<QSslCertificate> trusted = conf.caCertificates();
     // Naming the trusted set ends Qt's lazy lookup of the system's roots, so they are named too;

@@ -1,11 +1,12 @@
 #include "playback/Decoder.h"
+#include "playback/HandOver.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <QDir>
 #include <QMetaMethod>
-#include <QMutexLocker>
+#include <mutex>
 #include <QStorageInfo>
 
 extern "C" {
@@ -175,10 +176,12 @@ void Decoder::SetSize(int width, int height) {
 }
 
 void Decoder::Show(AVFrame* frame) {
-    if (isSignalConnected(QMetaMethod::fromSignal(&Decoder::Paint)))
+    if (isSignalConnected(QMetaMethod::fromSignal(&Decoder::Paint))) {
+        handover::Release(frame);
         emit Paint(frame);
-    else
+    } else {
         av_frame_free(&frame);
+    }
 }
 
 // ---- the run ----
@@ -187,8 +190,10 @@ void Decoder::START(const Medium& medium, Medium* token, const QString& dir, int
     try {
         Run(medium, token, dir, start);
     } catch (const EX& e) {
-        if (!stop && e.code != 0)
+        if (!stop && e.code != 0) {
+            handover::Release();
             emit Error(e.code, e.sub, e.text);
+        }
     }
     End();
 }
@@ -214,7 +219,7 @@ void Decoder::Reset() {
     afterSeek = false;
     readPos = 0;
     {
-        QMutexLocker l(&dlLock);
+        std::lock_guard<std::mutex> l(dlLock);
         indexCursor = 0;
     }
     frameCounter = 0;
@@ -533,7 +538,7 @@ void Decoder::End() {
     downloader->End();
     file.close();
     {
-        QMutexLocker l(&dlLock);
+        std::lock_guard<std::mutex> l(dlLock);
         open = false;
         demux.Close();
     }
@@ -607,6 +612,7 @@ bool Decoder::AwaitData() {
             break;
         if (const int error = downloader->Error())
             throw EX{error, downloader->FileError(), {}};
+        handover::Release();
         emit Loading(static_cast<double>(arrived) / target, downloader->Status());
         QThread::msleep(50);
         if (stop)
@@ -633,7 +639,7 @@ int64_t Decoder::Seek(void* opaque, int64_t offset, int whence) {
 // ---- available time ----
 
 int Decoder::DlTimeEmit() {
-    QMutexLocker l(&dlLock);
+    std::lock_guard<std::mutex> l(dlLock);
     if (!open)
         return -1;
     const int written = downloader->Written();

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include <QFile>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <QThread>
 
@@ -144,7 +144,7 @@ private:
     std::atomic<int> declared{0}; // bytes of the complete media file; also read by DlTimeEmit
     std::atomic<int> dropped{0};
 
-    QMutex dlLock;       // one available-time walk at a time; guards indexCursor
+    std::mutex dlLock;       // one available-time walk at a time; guards indexCursor
     int indexCursor = 0; // audio index entry reached by the last walk
     QString folder;      // GUI thread only; copied into each queued run
 

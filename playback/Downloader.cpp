@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <QMutexLocker>
+#include <mutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -29,6 +29,9 @@ Downloader::Downloader(QFile* file_, Decoder* decoder_) : file(file_), decoder(d
 Downloader::~Downloader() {
     quit();
     wait();
+    // wait() orders the thread's end under Qt's own lock; this makes the order plain to the race
+    // detector as well before the members go.
+    (void)ended.load(std::memory_order_acquire);
 }
 
 void Downloader::run() {
@@ -42,6 +45,7 @@ void Downloader::run() {
         reply->abort();
     reply = nullptr;
     manager = nullptr;
+    ended.store(true, std::memory_order_release);
 }
 
 void Downloader::Configure(const Edition& edition) {
@@ -50,19 +54,19 @@ void Downloader::Configure(const Edition& edition) {
 }
 
 void Downloader::SetBase(const QString& path_) {
-    QMutexLocker lock(&textLock);
+    std::lock_guard<std::mutex> lock(textLock);
     base = path_;
 }
 
 QString Downloader::Base() const {
-    QMutexLocker lock(&textLock);
+    std::lock_guard<std::mutex> lock(textLock);
     return base;
 }
 
 // ---- the run, from the decoder thread ----
 
 void Downloader::Reset(int length) {
-    QMutexLocker control(&controlLock);
+    std::lock_guard<std::mutex> control(controlLock);
     error = 0;
     attempt = 0;
     version = 3;
@@ -73,15 +77,19 @@ void Downloader::Reset(int length) {
 }
 
 void Downloader::SetServers(int mask) {
+    std::lock_guard<std::mutex> control(controlLock);
     servers = Servers(mask);
     for (int i = servers.size() - 1; i >= 1; i--)
         servers.swapItemsAt(i, static_cast<int>(QRandomGenerator::global()->bounded(i + 1)));
 }
 
 void Downloader::Start(const QString& path_, int length, int version_) {
-    path = path_;
-    written = length;
-    version = version_;
+    {
+        std::lock_guard<std::mutex> control(controlLock);
+        path = path_;
+        written = length;
+        version = version_;
+    }
     queued++;
     QMetaObject::invokeMethod(
         this,
@@ -94,7 +102,7 @@ void Downloader::Start(const QString& path_, int length, int version_) {
 
 void Downloader::End() {
     {
-        QMutexLocker control(&controlLock);
+        std::lock_guard<std::mutex> control(controlLock);
         stop = true;
     }
     QMetaObject::invokeMethod(this, &Downloader::Abort, Qt::QueuedConnection);
@@ -103,7 +111,7 @@ void Downloader::End() {
 }
 
 qint64 Downloader::ReadAt(qint64 pos, char* buf, qint64 size, int* fileError) {
-    QMutexLocker lock(&fileLock);
+    std::lock_guard<std::mutex> lock(fileLock);
     if (!file->seek(pos)) {
         *fileError = file->error();
         return -1;
@@ -115,17 +123,17 @@ qint64 Downloader::ReadAt(qint64 pos, char* buf, qint64 size, int* fileError) {
 }
 
 int Downloader::FileError() const {
-    QMutexLocker lock(&fileLock);
+    std::lock_guard<std::mutex> lock(fileLock);
     return file->error();
 }
 
 QString Downloader::Status() const {
-    QMutexLocker lock(&textLock);
+    std::lock_guard<std::mutex> lock(textLock);
     return status;
 }
 
 void Downloader::SetStatus(const QString& text) {
-    QMutexLocker lock(&textLock);
+    std::lock_guard<std::mutex> lock(textLock);
     status = text;
 }
 
@@ -165,7 +173,7 @@ qint64 Downloader::SpaceLeft(qint64 freeBytes, int size, int length) {
 void Downloader::Download() {
     if (stop)
         return;
-    QMutexLocker control(&controlLock);
+    std::lock_guard<std::mutex> control(controlLock);
     if (stop)
         return;
     if (servers.isEmpty()) {
@@ -211,7 +219,7 @@ void Downloader::Arrived() {
     while ((n = r->read(chunk.data(), chunk.size())) > 0) {
         bool ok;
         {
-            QMutexLocker lock(&fileLock);
+            std::lock_guard<std::mutex> lock(fileLock);
             // Positions are 32-bit: bytes beyond the largest file are refused like a failed write.
             ok = written + n <= MaxSize && file->seek(written) && file->write(chunk.constData(), n) == n &&
                  file->flush();
@@ -250,7 +258,7 @@ void Downloader::Finished() {
         version = 3;
         bool truncated;
         {
-            QMutexLocker lock(&fileLock);
+            std::lock_guard<std::mutex> lock(fileLock);
             truncated = file->resize(0);
         }
         if (truncated)

@@ -4,7 +4,7 @@
 
 #include <QFile>
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <QThread>
 
@@ -84,9 +84,9 @@ private:
 
     QFile* const file;       // the decoder's media file object
     Decoder* const decoder;  // told after every write, for the playable time
-    mutable QMutex fileLock; // one positioning + transfer on `file` at a time
-    QMutex controlLock;      // a request's start against the run's end
-    mutable QMutex textLock; // guards `status` and `base`
+    mutable std::mutex fileLock; // one positioning + transfer on `file` at a time
+    std::mutex controlLock;      // a request's start against the run's end
+    mutable std::mutex textLock; // guards `status` and `base`
 
     // Written by the decoder thread under controlLock (End, Reset); also by the downloader thread
     // when a write fails.
@@ -107,11 +107,14 @@ private:
 
     // The run's request state: set by the decoder thread between runs (Reset, SetServers, Start,
     // while the downloader is idle and before Start queues the first request), then used by the
-    // downloader thread alone until End.
+    // downloader thread until End. Both sides hold controlLock while they touch it.
     QString path;
     int version = 3;
     int attempt = 0;
     QList<int> servers;
+
+    // Written by the downloader thread as run() returns; read by the owner after wait().
+    std::atomic<bool> ended{false};
 
     // Downloader thread only.
     QNetworkAccessManager* manager = nullptr; // lives in run()

@@ -19,7 +19,10 @@ done
 
 # Every report fails the test that made it; a run goes on after a report so that one run shows
 # them all (the process then exits with the sanitizer's code).
-export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp"
+# ThreadSanitizer writes its reports to files that tsan_triage.py then sorts: races inside the
+# uninstrumented libraries are listed, races in our code fail the run.
+tsan_logs="$root/build-tsan/tsan-logs"
+export TSAN_OPTIONS="halt_on_error=0 exitcode=0 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp log_path=$tsan_logs/report"
 export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 abort_on_error=1 detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
@@ -49,8 +52,12 @@ for kind in "${kinds[@]}"; do
       built=$((SECONDS - started))
       echo "== $kind: run ${targets[*]}"
       # Time limits inside the tests stretch by this factor; what they check does not change.
+      [ "$kind" = tsan ] && rm -rf "$tsan_logs" && mkdir -p "$tsan_logs"
       if ! (cd "$dir" && TARNEL_TIME_SCALE=$scale ctest -L engine --output-on-failure); then
         result="tests failed"
+      fi
+      if [ "$kind" = tsan ] && ! (shopt -s nullglob; python3 "$root/scripts/tsan_triage.py" "$root" "$tsan_logs"/report*); then
+        [ "$result" = ok ] && result="races reported in our code"
       fi
     fi
   fi

@@ -1,4 +1,5 @@
 #include "ui/WMain.h"
+#include "playback/HandOver.h"
 
 #include "library/MImage.h"
 #include "library/MText.h"
@@ -165,6 +166,7 @@ MVideo* WMain::PrepareRenderer(bool gpu, int quality) {
 }
 
 void WMain::Paint(AVFrame* frame) {
+    handover::Acquire(frame);
     if (renderer)
         renderer->Paint(frame);
     else
@@ -174,6 +176,7 @@ void WMain::Paint(AVFrame* frame) {
 }
 
 void WMain::Loading(double x, const QString& message) {
+    handover::Acquire();
     if (!ready)
         return;
     logo->hide();

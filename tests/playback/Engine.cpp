@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "playback/HandOver.h"
 
 #include <algorithm>
 
@@ -36,11 +37,13 @@ Engine::Engine() : configs(std::make_unique<Configs>()) {
         },
         Qt::DirectConnection);
     QObject::connect(d, &Decoder::Paint, &context, [this](AVFrame* f) {
+        handover::Acquire(f);
         const double base = f->time_base.num ? av_q2d(f->time_base) : 1e-6;
         pictures.push_back({f->width, f->height, f->format, f->pts * base, FrameHash(f, true), Ms()});
         av_frame_free(&f);
     });
     QObject::connect(d, &Decoder::Error, &context, [this](int c, int s, const QString& t) {
+        handover::Acquire();
         failures.push_back({c, s, t});
     });
     QObject::connect(d, &Decoder::Started, &context,

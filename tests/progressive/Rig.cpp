@@ -1,4 +1,5 @@
 #include "Rig.h"
+#include "playback/HandOver.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -58,6 +59,7 @@ Rig::Rig() : configs(std::make_unique<Configs>()) {
             decoder->GetPlayer()->Play(true);
     });
     QObject::connect(d, &Decoder::Paint, &context, [this](AVFrame* f) {
+        handover::Acquire(f);
         if (painted++ == 0) {
             writtenAtFirstPaint = decoder->GetDownloader()->Written();
             loadsAtFirstPaint = static_cast<int>(loads.size());
@@ -65,9 +67,11 @@ Rig::Rig() : configs(std::make_unique<Configs>()) {
         av_frame_free(&f);
     });
     QObject::connect(d, &Decoder::Loading, &context, [this](double fraction, const QString& text) {
+        handover::Acquire();
         loads.push_back({fraction, text, decoder->GetDownloader()->Written(), Delivery().size()});
     });
     QObject::connect(d, &Decoder::Error, &context, [this](int c, int s, const QString& t) {
+        handover::Acquire();
         failures.push_back({c, s, t});
     });
 }

@@ -1,4 +1,5 @@
 #include "Session.h"
+#include "playback/HandOver.h"
 
 #include <cstdio>
 
@@ -87,8 +88,12 @@ void Session::Connect() {
     QObject::connect(d, &Decoder::Playing, &context, [this](int s, bool after) { OnPlaying(s, after); });
     QObject::connect(d, &Decoder::Paint, &context, [this](AVFrame* f) { OnPaint(f); });
     QObject::connect(d, &Decoder::Error, &context,
-                     [this](int c, int s, const QString& t) { OnError(c, s, t); });
+                     [this](int c, int s, const QString& t) {
+                         handover::Acquire();
+                         OnError(c, s, t);
+                     });
     QObject::connect(d, &Decoder::Loading, &context, [this](double f, const QString& t) {
+        handover::Acquire();
         if (f < 1 || waiting) Line(QStringLiteral("loading %1 %2").arg(f).arg(t));
         waiting = f < 1;
     });
@@ -147,6 +152,7 @@ void Session::OnPlaying(int seconds, bool afterSeek) {
 }
 
 void Session::OnPaint(AVFrame* frame) {
+    handover::Acquire(frame);
     painted++;
     const double pts = Seconds(frame);
     if (firstPaint < 0) {
