@@ -177,6 +177,14 @@ Answer Parties::CourseRefresh(const QByteArray& body) const {
     qint64 stored = 0;
     QDataStream(body.mid(2 + 2 * kIdBytes)) >> stored;
 
+    // A canned answer stands in for the made one: it can say what a course file cannot (no "lcn",
+    // a broken "crs", a body that is not JSON).
+    const QString canned = lid + QLatin1Char('/') + cid + QStringLiteral(".answer");
+    if (QFileInfo(root.filePath(canned)).isFile()) {
+        Answer a = File(canned);
+        a.Header("Content-Type", "application/json");
+        return a;
+    }
     const QString coursePath = root.filePath(lid + QLatin1Char('/') + cid + QStringLiteral(".json"));
     if (!QFileInfo(coursePath).isFile()) return Text(404, "no such course\n");
     const QJsonObject course = ReadObject(coursePath);

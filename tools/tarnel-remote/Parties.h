@@ -54,6 +54,7 @@ struct Answer {
 // web and support sites, told apart by host name and answered from the files under `root`:
 //   <lid>/<cid>/<file>   media, served to the delivery hosts at "/<lid>/<cid>/<file>"
 //   <lid>/<cid>.json     the course for the refresh request: {"revision", "info", "data"}
+//   <lid>/<cid>.answer   when present, the refresh answer as it is, in place of the made one
 //   <lid>/user.json      the entry's user document; <lid>/info.json its description (optional)
 //   img/<name>           pictures of "/img/<name>"
 //   web/<path>           pages of the web and support sites (a generated page otherwise)

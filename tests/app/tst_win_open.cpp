@@ -1,0 +1,545 @@
+// Opening a course in the main window: the refresh against the simulated service, what the
+// database keeps of each answer, what the window shows, and the watch reports that outlive it.
+#include "WinWorld.h"
+#include "app/Configs.h"
+#include "app/Win.h"
+#include "library/License.h"
+#include "library/MImage.h"
+#include "library/SCourse.h"
+#include "library/SCourses.h"
+#include "library/WContent.h"
+#include "library/WSide.h"
+#include "ui/MError.h"
+#include "ui/MLoad.h"
+#include "ui/WFoot.h"
+#include "ui/WMain.h"
+#include "ui/WSlider.h"
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLayout>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <algorithm>
+
+using namespace wintest;
+
+namespace {
+
+const char kOther[] = "c1c1c1c1c1c1c1c1c1c1c1c1"; // a second course of the same entry
+const char kExam[] = "eeeeeeeeeeeeeeeeeeeeeeee";
+
+QByteArray Id(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
+
+QVariant Column(const QString& column, const char* cid = kCid) {
+    return Value(QString("SELECT %1 FROM courses WHERE cid = x'%2'").arg(column, cid));
+}
+
+QVariant Entry(const QString& column) {
+    return Value(QString("SELECT %1 FROM licenses WHERE lid = x'%2'").arg(column, kLid));
+}
+
+bool Exec(const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery q;
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+QJsonObject ObjectOf(const QVariant& text) {
+    return QJsonDocument::fromJson(text.toByteArray()).object();
+}
+
+QJsonArray ArrayOf(const QVariant& text) {
+    return QJsonDocument::fromJson(text.toByteArray()).array();
+}
+
+QByteArray Compact(const QJsonArray& a) {
+    return QJsonDocument(a).toJson(QJsonDocument::Compact);
+}
+
+// "sec": the revision, big-endian, then the course identifier; cut to `bytes`.
+QString Sec(qint64 revision, int bytes = 20) {
+    return QString::fromLatin1((Win::Num2Buf<qint64>(revision) + Id(kCid)).left(bytes).toBase64());
+}
+
+QList<remote::Request> Sent(const remote::Simulator& sim, int kind) {
+    QList<remote::Request> out;
+    for (const remote::Request& r : sim.Requests())
+        if (r.kind == kind)
+            out.append(r);
+    return out;
+}
+
+qint64 SyncOf(const remote::Request& refresh) {
+    qint64 value = -1;
+    QDataStream in(refresh.body.right(8));
+    in >> value;
+    return value;
+}
+
+// "Title | 1 name | 2 exam+": the course page's title and its contents by number, an exam the
+// user document marks passed with "+".
+QString Page(const Win& win) {
+    const SCourse* page = win.Side()->course;
+    QList<WContent*> contents = page->content->findChildren<WContent*>();
+    std::sort(contents.begin(), contents.end(),
+              [](WContent* a, WContent* b) { return a->number < b->number; });
+    QStringList parts{page->title->text()};
+    for (WContent* c : contents) {
+        const auto* exam = qobject_cast<WExam*>(c);
+        parts << QString::number(c->number) + " " + c->name + (exam && exam->passed ? "+" : "");
+    }
+    return parts.join(" | ");
+}
+
+WCourse* ListEntry(const Win& win, const char* cid) {
+    for (WCourse* entry : win.Side()->courses->content->findChildren<WCourse*>())
+        if (entry->cid == Id(cid))
+            return entry;
+    return nullptr;
+}
+
+// The course at the top of the list.
+QByteArray FirstListed(const Win& win) {
+    const QLayout* list = win.Side()->courses->content->layout();
+    const auto* entry = list && list->count() ? qobject_cast<WCourse*>(list->itemAt(0)->widget()) : nullptr;
+    return entry ? entry->cid : QByteArray();
+}
+
+// The description the library holds before the refresh: a text, a text shown only to users whose
+// document sets bit 0 of "confs", and an exam.
+const QJsonObject kStoredInfo{{"name", "Stored course"}, {"desc", "<p>kept</p>"}, {"img", "cover.jpg"}};
+const QJsonArray kStoredData{
+    QJsonObject{{"type", "txt"}, {"_id", "d1d1d1d1d1d1d1d1d1d1d1d1"}, {"name", "Stored text"}, {"stat", 1}},
+    QJsonObject{{"type", "txt"}, {"_id", "d2d2d2d2d2d2d2d2d2d2d2d2"}, {"name", "Secret text"}, {"stat", 0}},
+    QJsonObject{
+        {"type", "exm"}, {"_id", kExam}, {"name", "Stored quiz"}, {"stat", 1}, {"exam", QJsonObject()}}};
+const qint64 kStoredSync = 77;
+const QJsonObject kStoredUser{{"confs", 1}, {"exams", QJsonArray()}};
+const QJsonObject kStoredEntry{{"name", "Entry"}};
+
+// What a newer description from the service looks like.
+// Not all of it ASCII: the description goes through JSON text, SQLite and back.
+const QJsonObject kFreshInfo{{"name", "Fresh course \u062F\u0648\u0631\u0647"}, {"img", "cover.jpg"}};
+const QJsonArray kFreshData{
+    QJsonObject{{"type", "seg"}, {"_id", "f0f0f0f0f0f0f0f0f0f0f0f0"}, {"name", "Part"}, {"stat", 1}},
+    QJsonObject{
+        {"type", "txt"}, {"_id", "f1f1f1f1f1f1f1f1f1f1f1f1"}, {"name", "Fresh Text \u2713"}, {"stat", 1}},
+    QJsonObject{
+        {"type", "exm"}, {"_id", kExam}, {"name", "Fresh quiz"}, {"stat", 1}, {"exam", QJsonObject()}}};
+const QJsonObject kServiceUser{{"confs", 1}, {"exams", QJsonArray{kExam}}};
+
+} // namespace
+
+class TestWinOpen : public QObject {
+    Q_OBJECT
+
+private:
+    World world;
+    QString folder; // the course folder the import chose
+    QByteArray proxy;
+    QJsonObject served; // the course the service holds at the start
+
+    QString AnswerFile() const { return world.Root() + "/" + kLid + "/" + kCid + ".answer"; }
+
+    // Puts the stored description, revision and user document in place of whatever an earlier
+    // opening left.
+    bool StoreDescription() {
+        return Exec("UPDATE courses SET info = ?, data = ?, sync = ?, last = 1 WHERE cid = ?",
+                    {Json(kStoredInfo), Compact(kStoredData), kStoredSync, Id(kCid)}) &&
+               Exec("UPDATE licenses SET user = ?, info = ? WHERE lid = ?",
+                    {Json(kStoredUser), Json(kStoredEntry), Id(kLid)});
+    }
+
+    // A window whose start-up calls have gone out, so that rules set now shape only what follows.
+    void StartupSent() {
+        QTRY_VERIFY(std::any_of(world.sim->Requests().begin(), world.sim->Requests().end(),
+                                [](const remote::Request& r) { return r.path == "/player/"; }));
+    }
+
+    // Opens the course and waits until its page and its picture are done.
+    void OpenAndSettle(Win& win) {
+        win.Course(Id(kLid), Id(kCid));
+        QTRY_VERIFY(win.Side()->course->isVisible());
+        QTRY_VERIFY(!win.Main()->Load()->Shown());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString error = world.Setup();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        proxy = qgetenv("https_proxy");
+        // The entry gains a second course, served like the first.
+        const QJsonObject other{{"name", "Other course"}, {"desc", "<p>o</p>"}};
+        const QString license = world.Path() + "/two.license";
+        QVERIFY(WriteFile(
+            license,
+            Json(QJsonObject{{"lid", kLid},
+                             {"info", kStoredEntry},
+                             {"user", QJsonObject()},
+                             {"courses", QJsonArray{QJsonObject{{"cid", kCid}, {"info", world.Course()}},
+                                                    QJsonObject{{"cid", kOther}, {"info", other}}}}})));
+        QCOMPARE(License::Import(license), QString());
+        QVERIFY(WriteFile(world.Root() + "/" + kLid + "/" + kOther + ".json",
+                          Json(QJsonObject{{"revision", 9}, {"info", other}, {"data", QJsonArray()}})));
+        folder = Column("path").toString();
+        QVERIFY(!folder.isEmpty());
+        served = world.Course();
+    }
+
+    void init() {
+        QFile::remove(AnswerFile());
+        qputenv("https_proxy", proxy);
+        world.Script("{}");
+        world.sim->ClearRequests();
+        QVERIFY(Exec("DELETE FROM uploads"));
+        // Every test starts from a course never refreshed, so the first opening fetches it whole.
+        QVERIFY(world.WriteCourse(served));
+        QVERIFY(Exec("UPDATE courses SET path = ?, sync = 0 WHERE cid = ?", {folder, Id(kCid)}));
+    }
+
+    void cleanupTestCase() { world.sim.reset(); }
+
+    void secondCourseWhileOpeningDoesNothing() {
+        QVERIFY(Exec("UPDATE courses SET sync = 0, last = 5 WHERE cid = ?", {Id(kOther)}));
+        Win win;
+        StartupSent();
+        // The answer trickles in, so the first opening is still running while the user clicks.
+        world.Script(R"({"rules": [{"host": "service", "path": "/", "throttle": 300, "count": 1}]})");
+        WCourse* other = ListEntry(win, kOther);
+        QVERIFY(other);
+        win.Course(Id(kLid), Id(kCid));
+        QVERIFY(win.CourseOpen());
+        QVERIFY(!win.Side()->isEnabled());
+        QVERIFY(!other->isEnabled());
+        QTest::mouseClick(other, Qt::LeftButton, Qt::NoModifier, other->rect().center());
+        win.Course(Id(kLid), Id(kOther));
+        QCOMPARE(win.Cid(), Id(kCid));
+        QVERIFY(!win.Side()->course->isVisible()); // still opening
+
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), 20000);
+        QTest::qWait(200);
+        const QList<remote::Request> refreshes = Sent(*world.sim, 11);
+        QCOMPARE(refreshes.size(), 1);
+        QCOMPARE(refreshes.first().body.mid(14, 12), Id(kCid));
+        QCOMPARE(Page(win).section(" | ", 0, 0), QString("Window course"));
+        QCOMPARE(win.Cid(), Id(kCid));
+        QCOMPARE(Column("last", kOther).toLongLong(), 5LL);
+        QCOMPARE(Column("sync", kOther).toLongLong(), 0LL);
+    }
+
+    void windowGoesWhileTheRefreshHangs() {
+        QVERIFY(StoreDescription());
+        {
+            Win win;
+            StartupSent();
+            world.Script(R"({"rules": [{"host": "service", "path": "/", "stall_after": 10, "count": 1}]})");
+            win.Course(Id(kLid), Id(kCid));
+            QTRY_COMPARE(Sent(*world.sim, 11).size(), 1);
+            QTest::qWait(200);
+            win.close();
+        }
+        QTest::qWait(200);
+        QCOMPARE(Column("last").toLongLong(), 1LL);
+        QCOMPARE(Entry("user").toByteArray(), Json(kStoredUser));
+    }
+
+    void answerDecidesWhatIsKept_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("fresh"); // the answer's description replaces the stored one
+        QTest::addColumn<qint64>("sync");
+        QTest::addColumn<QJsonObject>("user");
+        QTest::addColumn<QJsonObject>("entry");
+        QTest::addColumn<QString>("tree");
+
+        const QString stored = "Stored course | 1 stored text | 2 secret text | 3 stored quiz+";
+        const QString storedNoUser = "Stored course | 1 stored text | 2 stored quiz";
+        const QJsonObject crs{{"info", kFreshInfo}, {"data", kFreshData}};
+        const QJsonObject lcn{{"data", kServiceUser}};
+        const QJsonObject renamed{{"name", "Entry renamed"}};
+        QTest::newRow("newer description")
+            << Json({{"crs", crs},
+                     {"sec", Sec(5000)},
+                     {"lcn", QJsonObject{{"data", kServiceUser}, {"info", renamed}}}})
+            << true << qint64(5000) << kServiceUser << renamed
+            << QString::fromUtf8(
+                   "Fresh course \u062F\u0648\u0631\u0647 | 1 fresh text \u2713 | 2 fresh quiz+");
+        QTest::newRow("no description") << Json({{"sec", Sec(kStoredSync)}, {"lcn", lcn}}) << false
+                                        << kStoredSync << kServiceUser << kStoredEntry << stored;
+        QTest::newRow("no entry section") << Json({{"sec", Sec(kStoredSync)}}) << false << kStoredSync
+                                          << QJsonObject() << kStoredEntry << storedNoUser;
+        QTest::newRow("info not an object")
+            << Json({{"crs", QJsonObject{{"info", "Fresh course"}, {"data", kFreshData}}},
+                     {"sec", Sec(5000)},
+                     {"lcn", lcn}})
+            << false << kStoredSync << kServiceUser << kStoredEntry << stored;
+        QTest::newRow("no data array")
+            << Json({{"crs", QJsonObject{{"info", kFreshInfo}}}, {"sec", Sec(5000)}, {"lcn", lcn}}) << false
+            << kStoredSync << kServiceUser << kStoredEntry << stored;
+        QTest::newRow("sec of seven bytes") << Json({{"crs", crs}, {"sec", Sec(5000, 7)}, {"lcn", lcn}})
+                                            << false << kStoredSync << kServiceUser << kStoredEntry << stored;
+        QTest::newRow("no sec") << Json({{"crs", crs}, {"lcn", lcn}}) << false << kStoredSync << kServiceUser
+                                << kStoredEntry << stored;
+        QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << false << kStoredSync << QJsonObject()
+                                  << kStoredEntry << storedNoUser;
+    }
+    void answerDecidesWhatIsKept() {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, fresh);
+        QFETCH(qint64, sync);
+        QFETCH(QJsonObject, user);
+        QFETCH(QJsonObject, entry);
+        QFETCH(QString, tree);
+        QVERIFY(StoreDescription());
+        QVERIFY(WriteFile(AnswerFile(), answer));
+        const QString path = Column("path").toString();
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+
+        Win win;
+        OpenAndSettle(win);
+        const QList<remote::Request> refreshes = Sent(*world.sim, 11);
+        QCOMPARE(refreshes.size(), 1);
+        QCOMPARE(SyncOf(refreshes.first()), kStoredSync);
+        QVERIFY(!win.Main()->Error()->isVisible());
+        QVERIFY(win.CourseOpen());
+        QVERIFY(win.Side()->isEnabled());
+        QCOMPARE(win.cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!win.Side()->courses->isVisible());
+        QCOMPARE(Page(win), tree);
+
+        QCOMPARE(ObjectOf(Column("info")), fresh ? kFreshInfo : kStoredInfo);
+        QCOMPARE(ArrayOf(Column("data")), fresh ? kFreshData : kStoredData);
+        QCOMPARE(Column("sync").toLongLong(), sync);
+        QCOMPARE(Column("path").toString(), path);
+        QVERIFY(Column("last").toLongLong() >= before);
+        // The service's copy of the user document replaces ours whole, an empty one included.
+        QCOMPARE(Entry("user").toByteArray(), Json(user));
+        QCOMPARE(ObjectOf(Entry("info")), entry);
+    }
+
+    void unreachableServiceOpensStoredDescription_data() {
+        QTest::addColumn<bool>("refused"); // the proxy refuses, else the service hangs up
+        QTest::newRow("proxy refuses") << true;
+        QTest::newRow("connection dropped") << false;
+    }
+    void unreachableServiceOpensStoredDescription() {
+        QFETCH(bool, refused);
+        QVERIFY(StoreDescription());
+        Win win;
+        StartupSent();
+        int failure = 0; // the refresh reply's network error
+        connect(&win.Net(), &QNetworkAccessManager::finished, this, [&failure](QNetworkReply* reply) {
+            if (reply->operation() == QNetworkAccessManager::PostOperation)
+                failure = reply->error();
+        });
+        if (refused)
+            qputenv("https_proxy", "http://127.0.0.1:1"); // nothing listens there
+        else
+            world.Script(R"({"rules": [{"host": "service", "path": "/", "drop_after": 0}]})");
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        OpenAndSettle(win);
+
+        QVERIFY(failure != 0);
+        MError* error = win.Main()->Error();
+        QVERIFY(error->isVisible());
+        QCOMPARE(
+            error->Message()->text(),
+            QString("Network Error%1 while updating. Altough you can use it offline but the data might be "
+                    "outdated.")
+                .arg(failure));
+        QVERIFY(error->RetryCourse()->isVisible());
+        QVERIFY(win.CourseOpen());
+        QVERIFY(win.Side()->isEnabled());
+        QCOMPARE(Page(win), QString("Stored course | 1 stored text | 2 secret text | 3 stored quiz"));
+        QVERIFY(Column("last").toLongLong() >= before);
+        QCOMPARE(Column("sync").toLongLong(), kStoredSync);
+        QCOMPARE(ObjectOf(Column("info")), kStoredInfo);
+        QCOMPARE(Entry("user").toByteArray(), Json(kStoredUser));
+    }
+
+    void errorStatusLeavesTheListReachable_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("not found") << 404;
+        QTest::newRow("unavailable") << 503;
+        QTest::newRow("redirect") << 302;
+    }
+    void errorStatusLeavesTheListReachable() {
+        QFETCH(int, status);
+        QVERIFY(StoreDescription());
+        Win win;
+        StartupSent();
+        world.Script(QString(R"({"rules": [{"host": "service", "path": "/", "status": %1, "count": 1}]})")
+                         .arg(status)
+                         .toUtf8());
+        win.Course(Id(kLid), Id(kCid));
+        MError* error = win.Main()->Error();
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->Message()->text(), QString("Unknown error %1-0 occured.").arg(status));
+        QVERIFY(!win.CourseOpen());
+        QVERIFY(!win.Main()->Load()->Shown());
+        QCOMPARE(win.cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(win.Side()->isEnabled());
+        QVERIFY(win.Side()->courses->isVisible());
+        QVERIFY(!win.Side()->course->isVisible());
+        QCOMPARE(Column("last").toLongLong(), 1LL);
+        QCOMPARE(Entry("user").toByteArray(), Json(kStoredUser));
+        QCOMPARE(Sent(*world.sim, 11).size(), 1);
+
+        // The list answers clicks again; the next try gets through.
+        WCourse* entry = ListEntry(win, kCid);
+        QVERIFY(entry);
+        QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, entry->rect().center());
+        QTRY_VERIFY(win.Side()->course->isVisible());
+        QCOMPARE(Sent(*world.sim, 11).size(), 2);
+        QVERIFY(win.CourseOpen());
+    }
+
+    void reopeningSendsTheRevisionOfTheLastAnswer() {
+        QJsonObject course = world.Course();
+        course["revision"] = 987654321012LL;
+        QVERIFY(world.WriteCourse(course));
+        // The other course was opened more lately, so it leads the list until this one opens.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(Exec("UPDATE courses SET last = ? WHERE cid = ?", {now - 60000, Id(kOther)}));
+        QVERIFY(Exec("UPDATE courses SET last = 1 WHERE cid = ?", {Id(kCid)}));
+        Win win;
+        QCOMPARE(FirstListed(win), Id(kOther));
+        OpenAndSettle(win);
+        QCOMPARE(Column("sync").toLongLong(), 987654321012LL);
+        win.CourseClose();
+        QVERIFY(!win.CourseOpen());
+        QVERIFY(win.Side()->courses->isVisible());
+        QCOMPARE(FirstListed(win), Id(kCid));
+        // Back on the list, a click opens the course again.
+        WCourse* entry = ListEntry(win, kCid);
+        QVERIFY(entry);
+        QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, entry->rect().center());
+        QTRY_VERIFY(win.Side()->course->isVisible());
+        QTRY_VERIFY(!win.Main()->Load()->Shown());
+
+        const QList<remote::Request> refreshes = Sent(*world.sim, 11);
+        QCOMPARE(refreshes.size(), 2);
+        QCOMPARE(SyncOf(refreshes[0]), 0LL);
+        QCOMPARE(SyncOf(refreshes[1]), 987654321012LL);
+        QCOMPARE(refreshes[1].body.size(), 2 + 12 + 12 + 8);
+        // Up to date: the service sends no description and ours stays.
+        QCOMPARE(ArrayOf(Column("data")), course.value("data").toArray());
+        QCOMPARE(Column("sync").toLongLong(), 987654321012LL);
+        QCOMPARE(Page(win), QString("Window course | 1 clip | 2 quiz | 3 gated"));
+    }
+
+    void missingCourseFolderIsCreated() {
+        const QString moved = world.Path() + "/moved/away/Window course";
+        QVERIFY(!QFileInfo::exists(world.Path() + "/moved"));
+        QVERIFY(Exec("UPDATE courses SET path = ? WHERE cid = ?", {moved, Id(kCid)}));
+        Win win;
+        OpenAndSettle(win);
+        QVERIFY(QFileInfo(moved + "/data").isDir());
+        // The course picture went into the new folder.
+        QVERIFY(QFileInfo(moved + "/data/cover.jpg").size() > 0);
+        QVERIFY(win.Main()->Picture()->isVisible());
+        WMedia* clip = win.Side()->course->content->findChild<WMedia*>();
+        QVERIFY(clip);
+        QCOMPARE(QFileInfo(clip->File(0)).path(), moved);
+    }
+
+    void loadingLastsUntilThePictureFetchEnds_data() {
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<bool>("arrives");
+        QTest::newRow("arrives slowly")
+            << QByteArray(R"({"host": "service", "path": "/img/", "throttle": 400})") << true;
+        QTest::newRow("fails late")
+            << QByteArray(R"({"host": "service", "path": "/img/", "throttle": 400, "drop_after": 300})")
+            << false;
+    }
+    void loadingLastsUntilThePictureFetchEnds() {
+        QFETCH(QByteArray, rule);
+        QFETCH(bool, arrives);
+        const QString picture = folder + "/data/cover.jpg";
+        QFile::remove(picture);
+        QVERIFY(QFileInfo(world.Root() + "/img/cover.jpg").size() > 600);
+        Win win;
+        StartupSent();
+        world.Script(R"({"rules": [)" + rule + "]}");
+        win.Course(Id(kLid), Id(kCid));
+        QTRY_VERIFY(win.Side()->course->isVisible());
+        // The tree is there and the picture is on its way: the indicator stays.
+        QVERIFY(win.Main()->Load()->Shown());
+        QVERIFY(win.Main()->Load()->isVisible());
+        QVERIFY(!win.Main()->Picture()->isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Load()->Shown(), 20000);
+        QVERIFY(!win.Main()->Load()->isVisible());
+        QVERIFY(std::any_of(world.sim->Requests().begin(), world.sim->Requests().end(),
+                            [](const remote::Request& r) { return r.path == "/img/cover.jpg"; }));
+        QCOMPARE(QFileInfo::exists(picture), arrives);
+        QCOMPARE(win.Main()->Picture()->isVisible(), arrives);
+        if (arrives)
+            QCOMPARE(QFileInfo(picture).size(), QFileInfo(world.Root() + "/img/cover.jpg").size());
+    }
+
+    void reportOfClosingIsSentAtNextStart_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("service acknowledges") << QByteArray("{}") << false;
+        QTest::newRow("service fails")
+            << QByteArray(R"({"rules": [{"host": "service", "path": "/", "status": 500}]})") << true;
+    }
+    void reportOfClosingIsSentAtNextStart() {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, kept);
+        QByteArray stored;
+        {
+            Win win;
+            OpenAndSettle(win);
+            WMedia* clip = win.Side()->course->content->findChild<WMedia*>();
+            QVERIFY(clip);
+            if (!QFileInfo::exists(clip->File(0)))
+                QVERIFY(QFile::copy(world.medium, clip->File(0)));
+            win.Start(clip);
+            QTRY_VERIFY_WITH_TIMEOUT(win.IsPlaying(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(win.Main()->Foot()->Position()->value() >= 6, 20000);
+            win.close();
+            QVERIFY(!win.isVisible());
+            QCOMPARE(Value("SELECT COUNT(*) FROM uploads").toInt(), 1);
+            stored = Value("SELECT body FROM uploads").toByteArray();
+            QTest::qWait(300);
+            QVERIFY(Sent(*world.sim, 110).isEmpty());
+        }
+        QCOMPARE(stored.left(2), QByteArray("\x6e\x02", 2));
+        QCOMPARE(stored.mid(2, 24), Id(kLid) + Id(kCid));
+        QCOMPARE(stored.mid(26, 12), Id(kVid));
+        QCOMPARE(stored.size(), 26 + 12 + 4);
+
+        world.Script(script);
+        Win next;
+        int finished = 0;
+        connect(&next.Net(), &QNetworkAccessManager::finished, this, [&finished] { ++finished; });
+        QTRY_COMPARE(finished, 2); // the stored report and the update check
+        const QList<remote::Request> reports = Sent(*world.sim, 110);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first().body, stored);
+        QCOMPARE(reports.first().status, kept ? 500 : 200);
+        QCOMPARE(Value("SELECT COUNT(*) FROM uploads").toInt(), kept ? 1 : 0);
+        if (kept)
+            QCOMPARE(Value("SELECT body FROM uploads").toByteArray(), stored);
+    }
+};
+
+QTEST_MAIN(TestWinOpen)
+#include "tst_win_open.moc"
