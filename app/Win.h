@@ -4,8 +4,8 @@
 #include "library/ContentHost.h"
 #include "library/LibraryHost.h"
 #include "library/Pictures.h"
-#include "playback/Medium.h"
 #include "platform/PowerAssertion.h"
+#include "playback/Medium.h"
 
 #include <QByteArray>
 #include <QDataStream>
@@ -121,6 +121,7 @@ private:
     void CloseSequence();
     void GiveSize();
     void CloseSpan();
+    void StorePosition();
     void UpdateCheck();
     void SendStored();
     void CourseAnswer(QNetworkReply* reply, const QSqlRecord& row);
@@ -136,6 +137,9 @@ private:
     bool playing = false;
     int position = 0;
     int spanStart = 0;
+    int storedPosition = 0; // what the database holds as the current medium's resume position
+    int runsAsked = 0;      // decoder runs queued; a report belongs to the last one once all began
+    int runsBegun = 0;
     int layoutMode = -1;
     QPoint lastDrag;
     QNetworkAccessManager net;

@@ -1,6 +1,7 @@
 // Playback control of the main window: starting and stopping contents, the decoder's reports, the
 // user's seek, volume and rate, and the watched spans.
 #include "app/Configs.h"
+#include "playback/HandOver.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
 #include "library/MImage.h"
@@ -24,6 +25,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -36,7 +38,12 @@ int ResumePosition(const QByteArray& id) {
     return q.exec() && q.next() ? q.value(0).toInt() : 0;
 }
 
-qint16 Units(int seconds) { return static_cast<qint16>(std::lround(seconds * 0.2)); }
+// The resume position is also kept while playing, so that a crash or a kill loses at most this much.
+constexpr int StoreEvery = 10;
+
+qint16 Units(int seconds) {
+    return static_cast<qint16>(std::lround(seconds * 0.2));
+}
 
 Medium MediumOf(const WMedia* m) {
     Medium medium;
@@ -74,6 +81,8 @@ void Win::Start(WContent* content) {
     PauseDownload(true, media->id);
     medium = MediumOf(media);
     decoder->SetFolder(media->dir.path());
+    storedPosition = -StoreEvery; // the run's first report is stored
+    runsAsked++;
     decoder->Start(&medium, ResumePosition(media->id));
 }
 
@@ -93,11 +102,7 @@ void Win::Stop(bool keepView, bool closing) {
         return;
     current->Mark(false);
     if (current->type == WContent::MEDIA) {
-        QSqlQuery q;
-        q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
-        q.addBindValue(current->id);
-        q.addBindValue(position);
-        q.exec();
+        StorePosition();
         CloseSpan();
         position = 0;
         spanStart = 0;
@@ -115,6 +120,15 @@ void Win::Stop(bool keepView, bool closing) {
     }
     current = nullptr;
     preq = nullptr;
+}
+
+void Win::StorePosition() {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
+    q.addBindValue(current->id);
+    q.addBindValue(position);
+    q.exec();
+    storedPosition = position;
 }
 
 void Win::CloseSpan() {
@@ -179,8 +193,14 @@ void Win::Playing(int seconds, bool afterSeek) {
         }
         position = seconds;
         main->Foot()->Playing(seconds);
+        // Reports of a stopped run may still be queued; they must not land on the next medium.
+        if (current && current == media && runsBegun == runsAsked &&
+            std::abs(position - storedPosition) >= StoreEvery)
+            StorePosition();
         return;
     }
+    if (seconds == -1)
+        runsBegun++;
     if (!decoder)
         return;
     main->Controls(true);
@@ -231,6 +251,7 @@ void Win::Rate(int value) {
 }
 
 void Win::Error(int code, int sub, const QString& text) {
+    handover::Acquire();
     Stop(false, false);
     side->show();
     main->SetSideVisible(true);

@@ -1,0 +1,383 @@
+// Playback control of the main window end to end: real files, the real decoder and player on the
+// null sink, the real database. Clicks, switching media, resuming, watched spans, the resume
+// position kept while playing, seeks, deleting files and decoder failures.
+#include "WinPlayback.h"
+#include "WinWorld.h"
+#include "app/Configs.h"
+#include "app/WDialog.h"
+#include "app/Win.h"
+#include "library/MImage.h"
+#include "library/SCourse.h"
+#include "library/WContent.h"
+#include "library/WSide.h"
+#include "playback/Decoder.h"
+#include "playback/HandOver.h"
+#include "support/MediaFixtures.h"
+#include "ui/BButton.h"
+#include "ui/MError.h"
+#include "ui/WFoot.h"
+#include "ui/WMain.h"
+#include "ui/WRate.h"
+#include "ui/WSlider.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <functional>
+
+using namespace wintest;
+
+namespace {
+
+// The resume position the database holds for a medium; -1 when it holds none.
+int Stored(const char* id) {
+    const QVariant v = Value(QString("SELECT num FROM metas WHERE id = x'%1' AND key = 0").arg(id));
+    return v.isNull() ? -1 : v.toInt();
+}
+
+void Store(const char* id, int seconds) {
+    QSqlQuery q;
+    q.prepare("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)");
+    q.addBindValue(QByteArray::fromHex(id));
+    q.addBindValue(seconds);
+    q.exec();
+}
+
+// The spans of the newest queued watch report as "start-end" pairs in report units; "none" when
+// nothing is queued, "bad" when the report is not one for `id`.
+QString QueuedSpans(const char* id) {
+    const QByteArray body = Value("SELECT body FROM uploads ORDER BY id DESC LIMIT 1").toByteArray();
+    if (body.isEmpty())
+        return "none";
+    if (body.left(2) != QByteArray("\x6e\x02", 2) || body.mid(2, 12) != QByteArray::fromHex(kLid) ||
+        body.mid(14, 12) != QByteArray::fromHex(kCid) || body.mid(26, 12) != QByteArray::fromHex(id) ||
+        (body.size() - 38) % 4 != 0)
+        return "bad";
+    QStringList pairs;
+    for (int i = 38; i < body.size(); i += 4) {
+        const int start = qint16((uchar(body[i]) << 8) | uchar(body[i + 1]));
+        const int end = qint16((uchar(body[i + 2]) << 8) | uchar(body[i + 3]));
+        pairs << QString("%1-%2").arg(start).arg(end);
+    }
+    return pairs.join(' ');
+}
+
+} // namespace
+
+class TestWinPlay : public QObject {
+    Q_OBJECT
+
+    World world;
+    QString longFile;
+
+    QString Source(const QString& title) const { return title == "Long" ? longFile : world.medium; }
+
+    WMedia* Play(Win& win, Reports& reports, const QString& title, int percent = 100) {
+        return PlayEntry(win, reports, title, Source(title), percent);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString error = SetUpPlayback(world, &longFile);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    void init() {
+        CONFS->ppause = false;
+        CONFS->pcont = true;
+        CONFS->prate = 5;
+        QSqlQuery q;
+        QVERIFY(q.exec("DELETE FROM metas"));
+        QVERIFY(q.exec("DELETE FROM uploads"));
+    }
+
+    void cleanupTestCase() { world.sim.reset(); }
+
+    void clickPlaysAndClickingAgainChangesNothing() {
+        Win win;
+        Reports reports(win.GetDecoder());
+        WMedia* clip = Play(win, reports, "Clip");
+        QVERIFY(clip);
+        QCOMPARE(win.Current(), static_cast<WContent*>(clip));
+        QVERIFY(win.Power().Held());
+        WSlider* slider = win.Main()->Foot()->Position();
+        QCOMPARE(slider->maximum(), 8);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, 10000);
+        const int p = slider->value();
+        const int mark = reports.seen.size();
+        const int pending = win.GetDecoder()->Pending(); // the run in progress
+        QTest::mouseClick(clip, Qt::LeftButton);
+        QCOMPARE(win.GetDecoder()->Pending(), pending);
+        // The same run goes on from where it was: no new run, no seek, nothing earlier.
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() > p, 5000);
+        QCOMPARE(reports.Starts(), 1);
+        QCOMPARE(reports.AfterSeek(mark), -1);
+        QCOMPARE(reports.First(mark, [p](int s, bool) { return s < p; }), -1);
+        QVERIFY(win.IsPlaying());
+        QCOMPARE(win.Current(), static_cast<WContent*>(clip));
+    }
+
+    void secondMediumStopsTheFirstAndStoresItsPosition() {
+        Win win;
+        Reports reports(win.GetDecoder());
+        WMedia* clip = Play(win, reports, "Clip");
+        QVERIFY(clip);
+        WMedia* other = Entry(win, "Long");
+        QVERIFY(other && Place(other, longFile, 100));
+        WSlider* slider = win.Main()->Foot()->Position();
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 3, 10000);
+        const int p = slider->value();
+        QTest::mouseClick(other, Qt::LeftButton);
+        const int stored = Stored(kVid);
+        QVERIFY2(stored >= p && stored <= p + 1, qPrintable(QString("%1 at %2").arg(stored).arg(p)));
+        QCOMPARE(win.Current(), static_cast<WContent*>(other));
+        QCOMPARE(win.CurrentMedia(), other);
+        // Three to four seconds of viewing make no span: nothing was reported.
+        QCOMPARE(QueuedSpans(kVid), QString("none"));
+        QTRY_VERIFY_WITH_TIMEOUT(reports.Starts() == 2 && win.IsPlaying() && slider->maximum() == 45, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 1, 10000);
+        QCOMPARE(Stored(kVid), stored);
+    }
+
+    void resume_data() {
+        QTest::addColumn<int>("stored"); // -1: none
+        QTest::addColumn<bool>("pcont");
+        QTest::addColumn<int>("percent"); // of the file in place
+        QTest::addColumn<int>("expected");
+        QTest::newRow("12 of 45 resumes") << 12 << true << 100 << 12;
+        QTest::newRow("31 s before the end resumes") << 14 << true << 100 << 14;
+        QTest::newRow("30 s before the end starts at 0") << 15 << true << 100 << 0;
+        QTest::newRow("inside the downloaded part resumes") << 6 << true << 25 << 6;
+        QTest::newRow("beyond the downloaded part starts at 0") << 13 << true << 25 << 0;
+        QTest::newRow("continued playback off starts at 0") << 12 << false << 100 << 0;
+        QTest::newRow("nothing stored starts at 0") << -1 << true << 100 << 0;
+    }
+    void resume() {
+        QFETCH(int, stored);
+        QFETCH(bool, pcont);
+        QFETCH(int, percent);
+        QFETCH(int, expected);
+        CONFS->pcont = pcont;
+        if (stored >= 0)
+            Store(kLong, stored);
+        Win win;
+        win.Main()->Foot()->Rate()->Slider()->setValue(25); // the start is what counts: no need to wait
+        Reports reports(win.GetDecoder());
+        QVERIFY(Play(win, reports, "Long", percent));
+        const int available = win.GetDecoder()->Available();
+        if (percent < 100) // the rows mean what they say about the downloaded part
+            QVERIFY2((available > stored) == (expected > 0), qPrintable(QString::number(available)));
+        const int first = reports.First(0, [](int, bool) { return true; });
+        const int at = reports.seen[first].first;
+        if (expected > 0) {
+            QVERIFY(reports.seen[first].second);
+            QVERIFY2(qAbs(at - expected) <= 1, qPrintable(QString::number(at)));
+        } else {
+            QCOMPARE(at, 0);
+            QVERIFY(!reports.seen[first].second);
+        }
+        // Whatever the start, the stop stores where playback got to.
+        WSlider* slider = win.Main()->Foot()->Position();
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= at + 1, 10000);
+        const int p = slider->value();
+        win.Stop(false, false);
+        QCOMPARE(Stored(kLong), p);
+    }
+
+    void spans_data() {
+        QTest::addColumn<int>("rate");   // rate slider: 5 is 1.0x, 25 is 3.0x
+        QTest::addColumn<int>("seekAt"); // -1: no seek
+        QTest::addColumn<int>("seekTo");
+        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("3 s add none") << 5 << -1 << 0 << 3 << "none";
+        QTest::newRow("6 s add one") << 25 << -1 << 0 << 6 << "0-1";
+        QTest::newRow("12 s from 0 add (0, 2)") << 25 << -1 << 0 << 12 << "0-2";
+        QTest::newRow("a seek after 20 s closes (0, 4)") << 25 << 20 << 30 << 37 << "0-4 6-7";
+        QTest::newRow("a seek after 3 s closes nothing") << 25 << 3 << 30 << 37 << "6-7";
+    }
+    void spans() {
+        QFETCH(int, rate);
+        QFETCH(int, seekAt);
+        QFETCH(int, seekTo);
+        QFETCH(int, stopAt);
+        QFETCH(QString, expected);
+        Win win;
+        win.Main()->Foot()->Rate()->Slider()->setValue(rate);
+        WSlider* slider = win.Main()->Foot()->Position();
+        Reports reports(win.GetDecoder());
+        bool sought = false;
+        QString queued;
+        // Acting on the reports themselves stops and seeks at exactly the position named.
+        reports.each = [&](int seconds, bool afterSeek) {
+            if (seconds == seekAt && !afterSeek && !sought) {
+                sought = true;
+                slider->setValue(seekTo);
+            } else if (seconds == stopAt && queued.isEmpty() && (seekAt < 0 || sought)) {
+                win.Stop(false, false);
+                queued = QueuedSpans(kLong); // before the service acknowledges and deletes it
+            }
+        };
+        QVERIFY(Play(win, reports, "Long"));
+        QTRY_VERIFY_WITH_TIMEOUT(!queued.isEmpty(), 30000);
+        QCOMPARE(queued, expected);
+        QVERIFY(win.Spans().isEmpty());
+        if (seekAt >= 0) // the seek really landed where it was asked to
+            QVERIFY(qAbs(reports.AfterSeek(0) - seekTo) <= 1);
+    }
+
+    void positionKeptWhilePlaying() {
+        Win win;
+        win.Main()->Foot()->Rate()->Slider()->setValue(25);
+        Reports reports(win.GetDecoder());
+        int widest = 0; // between the reported position and the stored one
+        reports.each = [&widest](int seconds, bool) {
+            widest = std::max(widest, qAbs(seconds - Stored(kLong)));
+        };
+        QVERIFY(Play(win, reports, "Long"));
+        WSlider* slider = win.Main()->Foot()->Position();
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 30, 30000);
+        // Never stopped: what a killed process would leave behind.
+        QVERIFY2(widest < 10, qPrintable(QString::number(widest)));
+        QVERIFY(Stored(kLong) >= 20);
+        QVERIFY(Stored(kLong) <= slider->value());
+        // A jump back is kept as well.
+        slider->setValue(2);
+        QTRY_VERIFY_WITH_TIMEOUT(Stored(kLong) <= 3, 10000);
+        QVERIFY2(widest < 10, qPrintable(QString::number(widest)));
+    }
+
+    void jumpBeyondTheDownloadedPartIsIgnored() {
+        Win win;
+        Reports reports(win.GetDecoder());
+        QVERIFY(Play(win, reports, "Long", 25));
+        Decoder* decoder = win.GetDecoder();
+        WSlider* slider = win.Main()->Foot()->Position();
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, 10000);
+        QVERIFY2(decoder->Available() < 30, qPrintable(QString::number(decoder->Available())));
+        const int mark = reports.seen.size();
+        slider->setValue(30);
+        QVERIFY(!decoder->SeekPending());
+        // The next position report puts the handle back where playback is.
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() < 30, 5000);
+        slider->setValue(6);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.AfterSeek(mark) >= 0, 10000);
+        QVERIFY2(qAbs(reports.AfterSeek(mark) - 6) <= 1,
+                 qPrintable(QString::number(reports.AfterSeek(mark))));
+        QVERIFY(win.IsPlaying());
+    }
+
+    void deletingThePlayingFile_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("delete") << "Delete File";
+        QTest::newRow("cancel") << "Cancel";
+    }
+    void deletingThePlayingFile() {
+        QFETCH(QString, answer);
+        Win win;
+        Reports reports(win.GetDecoder());
+        WMedia* clip = Play(win, reports, "Clip");
+        QVERIFY(clip);
+        WSlider* slider = win.Main()->Foot()->Position();
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, 10000);
+        const int p = slider->value();
+        // The medium's menu runs its own loop: pick the entry from inside it.
+        bool picked = false;
+        QTimer::singleShot(300, this, [&picked] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions())
+                if (action->text() == "Delete File") {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    picked = true;
+                }
+            if (!picked)
+                menu->close();
+        });
+        QTest::mouseClick(clip, Qt::RightButton);
+        QVERIFY(picked);
+        QTRY_COMPARE(win.findChildren<WDialog*>().size(), 1);
+        const QList<QPushButton*> buttons =
+            win.findChildren<WDialog*>().first()->findChildren<QPushButton*>();
+        const auto button = std::find_if(buttons.begin(), buttons.end(),
+                                         [&answer](QPushButton* b) { return b->text() == answer; });
+        QVERIFY(button != buttons.end());
+        (*button)->click();
+        if (answer == "Cancel") {
+            QVERIFY(QFile::exists(clip->File(0)));
+            QVERIFY(win.IsPlaying());
+            QTRY_VERIFY_WITH_TIMEOUT(slider->value() > p, 5000);
+            return;
+        }
+        QVERIFY(!QFile::exists(clip->File(0)));
+        // Stopped first: the position was stored, the run ends quietly.
+        QVERIFY(!win.IsPlaying());
+        QVERIFY(!win.Current());
+        QVERIFY(win.GetDecoder()->StopRequested());
+        const int stored = Stored(kVid);
+        QVERIFY2(stored >= p && stored <= p + 1, qPrintable(QString("%1 at %2").arg(stored).arg(p)));
+        QTRY_VERIFY(!win.GetDecoder()->IsOpen());
+        QVERIFY(!win.Main()->Error()->isVisible());
+        QCOMPARE(win.CurrentMedia(), clip); // kept for "Retry" and "Redownload"
+    }
+
+    void decoderFailureShowsTheErrorOverlay_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message"); // %1: the number shown
+        QTest::addColumn<bool>("redownload");
+        QTest::newRow("not a media file")
+            << "garbage" << 602 << "Error %1 occured while playing the file." << true;
+        QTest::newRow("cannot be opened")
+            << "folder" << 11 << "Error %1 occured while openning the file." << false;
+    }
+    void decoderFailureShowsTheErrorOverlay() {
+        QFETCH(QString, file);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(bool, redownload);
+        Win win;
+        QVERIFY(OpenCourse(win));
+        WMedia* clip = Entry(win, "Clip");
+        QVERIFY(clip);
+        QFile::remove(clip->File(0));
+        if (file == "folder") {
+            QVERIFY(QDir().mkpath(clip->File(0)));
+        } else {
+            QByteArray bytes(clip->size[0], '\0');
+            for (int i = 0; i < bytes.size(); ++i)
+                bytes[i] = char((i * 7919) >> 3);
+            QVERIFY(WriteFile(clip->File(0), bytes));
+        }
+        int reported = 0, sub = 0;
+        QObject context;
+        connect(win.GetDecoder(), &Decoder::Error, &context, [&](int c, int s, const QString&) {
+            handover::Acquire();
+            reported = c;
+            sub = s;
+        });
+        QTest::mouseClick(clip, Qt::LeftButton);
+        MError* error = win.Main()->Error();
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 10000);
+        QDir(clip->File(0)).removeRecursively();
+        QFile::remove(clip->File(0));
+        QCOMPARE(reported, code);
+        const QString shown =
+            code >= 600 ? QString("%1-%2").arg(code).arg(-qint64(sub)) : QString::number(sub);
+        QCOMPARE(error->Message()->text(), message.arg(shown));
+        QVERIFY(error->Retry()->isVisible());
+        QCOMPARE(error->Redownload()->isVisible(), redownload);
+        QVERIFY(!win.IsPlaying());
+        QVERIFY(!win.Current());
+        QVERIFY(win.Side()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestWinPlay)
+#include "tst_win_play.moc"
