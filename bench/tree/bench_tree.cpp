@@ -1,0 +1,234 @@
+// bench-tree [RUNS]: builds the course page's tree for a course of 2,000 items (100 segments of
+// videos, audios, texts, downloadable texts and an exam each) and filters it, with the real page
+// widgets in a window the size of the side panel. Prints the median and the extremes over RUNS
+// runs (default 21) of:
+//   build   SCourse::Course alone on a page that holds no tree yet, as at the first opening;
+//   shown   the same plus the layout and one paint of the window, what the user waits for;
+//   rebuild the same on a page that holds the tree already, as when a course opens again;
+//   search  one SCourse::Search, the work the search row does once its delay has passed, for a
+//           word that some items hold, for one that none holds, and for the empty text that
+//           shows everything again;
+//   filter  the search row's own path after the delay: its timer's handler (search, spinner
+//           stopped, tree shown again) with the layout and one paint.
+// Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen).
+#include "app/Configs.h"
+#include "app/Main.h"
+#include "library/Icon.h"
+#include "library/Metrics.h"
+#include "library/SCourse.h"
+#include "library/WContent.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kSegments = 100;
+constexpr int kItemsPerSegment = 20; // the segment itself and 19 contents
+
+QString Hex(int kind, int n) {
+    return QStringLiteral("%1%2").arg(kind, 2, 16, QLatin1Char('0')).arg(n, 22, 16, QLatin1Char('0'));
+}
+
+QJsonObject Media(int s, int n, bool audio) {
+    QJsonArray chapters;
+    for (int c = 0; c < 4; ++c)
+        chapters.append(QJsonObject{{"name", QStringLiteral("Part %1").arg(c + 1)}, {"time", c * 120}});
+    return {
+        {"type", audio ? "aud" : "vid"},
+        {"_id", Hex(1, s * 100 + n)},
+        {"name", QStringLiteral("Lesson %1.%2: working with the %3 panel").arg(s + 1).arg(n + 1).arg(n % 7)},
+        {"desc",
+         QStringLiteral("<p>In this lesson we look at <b>step %1</b> of the project and how the "
+                        "pieces fit together; see <a href='https://example.org/%2'>the notes</a>.</p>")
+             .arg(n + 1)
+             .arg(s)},
+        {"stat", 1},
+        {"time", 300000 + n * 7000},
+        {"size", QJsonArray{50000000 + n, n % 3 ? 12000000 : 0}},
+        {"cdn", QJsonArray{3, 1}},
+        {"items", chapters}};
+}
+
+QJsonObject Text(int s, int n, bool download) {
+    return {{"type", download ? "dls" : "txt"},
+            {"_id", Hex(2, s * 100 + n)},
+            {"name", QStringLiteral("Reading %1.%2").arg(s + 1).arg(n + 1)},
+            {"desc", QStringLiteral("<p>Summary of section %1.</p>").arg(s + 1)},
+            {"stat", 1},
+            {"time", 5},
+            {"text", QStringLiteral("<h3>Section %1</h3><p>Body text with a picture <img src='/img/p%1.png'/>"
+                                    "and a <a href='/img/sheet%1.pdf'>sheet</a>.</p>")
+                         .arg(s)}};
+}
+
+QJsonObject Exam(int s) {
+    QJsonArray questions;
+    for (int q = 0; q < 10; ++q)
+        questions.append(QJsonObject{{"_id", Hex(4, s * 100 + q)},
+                                     {"text", QStringLiteral("Question %1?").arg(q + 1)},
+                                     {"opts", QJsonArray{"a", "b", "c", "d"}}});
+    return {{"type", "exm"},
+            {"_id", Hex(3, s)},
+            {"name", QStringLiteral("Check %1").arg(s + 1)},
+            {"stat", 1},
+            {"exam", QJsonObject{{"mark", 60}, {"time", 20}, {"wait", 10}, {"preq", s % 10 == 9 ? 1 : 0}}},
+            {"items", questions}};
+}
+
+QJsonArray Course() {
+    QJsonArray data;
+    for (int s = 0; s < kSegments; ++s) {
+        data.append(QJsonObject{{"type", "seg"},
+                                {"_id", Hex(0, s)},
+                                {"name", QStringLiteral("Module %1").arg(s + 1)},
+                                {"desc", QStringLiteral("<p>What module %1 covers.</p>").arg(s + 1)},
+                                {"stat", 1}});
+        for (int n = 0; n < kItemsPerSegment - 1; ++n) {
+            if (n < 12)
+                data.append(Media(s, n, false));
+            else if (n < 14)
+                data.append(Media(s, n, true));
+            else if (n < 17)
+                data.append(Text(s, n, false));
+            else if (n < 18)
+                data.append(Text(s, n, true));
+            else
+                data.append(Exam(s));
+        }
+    }
+    return data;
+}
+
+struct Figures {
+    double median, low, high;
+};
+
+Figures Measure(int runs, const std::function<void()>& before, const std::function<void()>& work) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        before();
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        ms.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.front(), ms.back()};
+}
+
+void Print(const char* what, const Figures& f) {
+    std::printf("%-22s median %8.2f ms  min %8.2f  max %8.2f\n", what, f.median, f.low, f.high);
+}
+
+// Lets the released widgets go and the layout settle, outside the clock.
+void Settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// What the user sees: the posted layout requests handled and the window painted once.
+void Shown(QWidget& window) {
+    QCoreApplication::sendPostedEvents();
+    window.repaint();
+}
+
+// The offscreen platform says for every new top-level size hint that it cannot pass it on.
+void Quiet(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QLatin1String("propagateSizeHints")))
+        return;
+    qt_message_output(type, context, text);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qInstallMessageHandler(Quiet);
+    QApplication app(argc, argv);
+    const int runs = std::max(1, QCoreApplication::arguments().value(1, "21").toInt());
+    Configs configs;
+    CONFS = &configs;
+    Main::Look(app);
+    Icon::Fill();
+    Metrics::Init();
+
+    QWidget window;
+    auto* box = new QVBoxLayout(&window);
+    box->setContentsMargins(0, 0, 0, 0);
+    window.resize(350, 900);
+    window.show();
+    SCourse* page = nullptr;
+    // A page as the side panel has it before the first course opens: nothing built yet.
+    auto freshPage = [&] {
+        delete page;
+        page = new SCourse(&window);
+        box->addWidget(page);
+        Settle();
+    };
+
+    const QJsonObject info{{"name", "A course of two thousand items"}};
+    const QJsonArray data = Course();
+    const QJsonObject user{{"confs", 0}, {"exams", QJsonArray()}};
+    const QDir dir(QDir::tempPath());
+    auto build = [&] { page->Course(dir, info, data, user); };
+    std::printf("course: %d items; %d runs each on %s\n", int(data.size()), runs,
+                qPrintable(QGuiApplication::platformName()));
+
+    Print("build", Measure(runs, freshPage, build));
+    Print("build and shown", Measure(runs, freshPage, [&] {
+              build();
+              Shown(window);
+          }));
+    // Opening a course again replaces the tree the page holds.
+    Print("rebuild", Measure(runs, Settle, build));
+    Print("rebuild and shown", Measure(runs, Settle, [&] {
+              build();
+              Shown(window);
+          }));
+    const int contents = page->content->findChildren<WContent*>().size();
+
+    Settle();
+    const QStringList words{"the 3 panel", "nowhere", ""};
+    for (const QString& word : words) {
+        int visible = 0;
+        const Figures f = Measure(
+            runs, [&] { page->Search(QString()); }, [&] { page->Search(word); });
+        for (WContent* c : page->content->findChildren<WContent*>())
+            visible += !c->isHidden();
+        const QByteArray label = "search \"" + word.toUtf8() + "\"";
+        Print(label.constData(), f);
+        std::printf("%-22s %d of %d contents match\n", "", visible, contents);
+    }
+
+    // The search row's path: typing starts the delay; the delay is cut to nothing here and the
+    // clock covers what follows it.
+    Print("filter and shown", Measure(
+                                  runs,
+                                  [&] {
+                                      page->Search(QString());
+                                      Settle();
+                                      page->edit->setText("the 3 panel");
+                                      emit page->edit->textEdited(page->edit->text());
+                                      page->timer->stop();
+                                  },
+                                  [&] {
+                                      page->timer->start(0);
+                                      while (!page->scroll->isVisible())
+                                          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                                      Shown(window);
+                                  }));
+    CONFS = nullptr;
+    return 0;
+}
