@@ -65,7 +65,8 @@ WDialog* WDialog::Button(const QString& text, const std::function<void()>& actio
 
 void WDialog::SetBody(QWidget* widget) {
     widget->setParent(this);
-    layout->replaceWidget(body, widget);
+    // The layout hands back the old body's item; it is ours to delete.
+    delete layout->replaceWidget(body, widget);
     delete body;
     body = widget;
 }

@@ -78,6 +78,9 @@ Win::Win() {
 Win::~Win() {
     power.Release();
     delete decoder;
+    // Pictures the player handed on before it stopped are still queued for the view; each owns a
+    // frame that only its delivery frees.
+    QCoreApplication::sendPostedEvents(main, QEvent::MetaCall);
 }
 
 void Win::Connect() {

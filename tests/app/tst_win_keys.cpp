@@ -231,7 +231,10 @@ private Q_SLOTS:
         QCOMPARE(win.Side()->isVisible(), !hidden);
         const int cell = Cell(win);
         QCOMPARE(cell, mode == 0 ? 1 : 10);
-        QTest::qWait(50); // the opening layout requests are done
+        // The opening layout requests are done before counting starts.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         Relayouts relayouts(win);
         win.resize(to);
         QTRY_COMPARE(win.size(), to);

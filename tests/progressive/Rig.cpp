@@ -66,11 +66,12 @@ Rig::Rig() : configs(std::make_unique<Configs>()) {
         }
         av_frame_free(&f);
     });
-    QObject::connect(d, &Decoder::Loading, &context, [this](double fraction, const QString& text) {
+    // Texts by value: the queued call copies them out of its own storage.
+    QObject::connect(d, &Decoder::Loading, &context, [this](double fraction, QString text) {
         handover::Acquire();
         loads.push_back({fraction, text, decoder->GetDownloader()->Written(), Delivery().size()});
     });
-    QObject::connect(d, &Decoder::Error, &context, [this](int c, int s, const QString& t) {
+    QObject::connect(d, &Decoder::Error, &context, [this](int c, int s, QString t) {
         handover::Acquire();
         failures.push_back({c, s, t});
     });
