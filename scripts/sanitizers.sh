@@ -23,7 +23,8 @@ done
 # uninstrumented libraries are listed, races in our code fail the run.
 tsan_logs="$root/build-tsan/tsan-logs"
 export TSAN_OPTIONS="halt_on_error=0 exitcode=0 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp log_path=$tsan_logs/report"
-export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 abort_on_error=1 detect_stack_use_after_return=1"
+# Full stacks on every allocation, so that leak suppressions can name the library call that made it.
+export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 abort_on_error=1 detect_stack_use_after_return=1 fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 
