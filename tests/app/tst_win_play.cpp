@@ -352,7 +352,7 @@ private Q_SLOTS:
         } else {
             QByteArray bytes(clip->size[0], '\0');
             for (int i = 0; i < bytes.size(); ++i)
-                bytes[i] = char((i * 7919) >> 3);
+                bytes[i] = char((uint32_t(i) * 7919u) >> 3);
             QVERIFY(WriteFile(clip->File(0), bytes));
         }
         int reported = 0, sub = 0;
