@@ -1,9 +1,9 @@
 #include "library/WContent.h"
 
-#include "library/EntryEvent.h"
 #include "app/Configs.h"
 #include "app/WDialog.h"
 #include "library/ContentHost.h"
+#include "library/EntryEvent.h"
 #include "library/Icon.h"
 #include "library/Metrics.h"
 #include "library/WAction.h"
@@ -35,7 +35,8 @@ QString Clock(qint64 seconds) {
         seconds >= 0 && seconds < 86400 ? QTime::fromMSecsSinceStartOfDay(int(seconds * 1000)) : QTime();
     QString text = time.toString(QStringLiteral("h:mm:ss"));
     const QRegularExpressionMatch lead = dropz.match(text);
-    if (lead.hasMatch()) text.remove(lead.capturedStart(), lead.capturedLength());
+    if (lead.hasMatch())
+        text.remove(lead.capturedStart(), lead.capturedLength());
     return text;
 }
 
@@ -43,8 +44,8 @@ QString Clock(qint64 seconds) {
 
 WContent::WContent(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam, TYPE type,
                    QWidget* parent)
-    : WSearch(parent), number(number), type(type), preqExam(preqExam), segment(segment),
-      nameLabel(new QLabel(this)), typeLabel(new QLabel(this)) {
+    : WSearch(parent), number(number), type(type), preqExam(preqExam), segment(segment), nameLabel(nullptr),
+      typeLabel(nullptr) {
     const QString itemName = item.value(QLatin1String("name")).toString();
     const QString itemDesc = item.value(QLatin1String("desc")).toString();
     name = itemName.toLower();
@@ -60,11 +61,11 @@ WContent::WContent(int number, const QJsonObject& item, WSegment* segment, WExam
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    nameLabel->setParent(first);
+    nameLabel = new QLabel(first);
     nameLabel->setObjectName(QStringLiteral("name"));
     nameLabel->setTextFormat(Qt::PlainText);
-    nameLabel->setText(Tree::Mark() +
-                       Metrics::Elide(QString::number(number) + QStringLiteral(". ") + itemName));
+    const QString mark = Tree::Mark();
+    nameLabel->setText(mark + Metrics::Elide(QString::number(number) + QStringLiteral(". ") + itemName));
     nameLabel->setToolTip(itemName);
     row->addWidget(nameLabel);
     row->addStretch();
@@ -84,18 +85,28 @@ WContent::WContent(int number, const QJsonObject& item, WSegment* segment, WExam
         row->addWidget(timeLabel);
     }
 
-    typeLabel->setParent(first);
+    typeLabel = new QLabel(first);
     typeLabel->setPixmap(Icon::Icons.value(item.value(QLatin1String("type")).toString()));
     row->addWidget(typeLabel);
     box->addWidget(first);
 
-    const QString text = Tree::DescText(itemDesc, Tree::Mark());
-    if (!text.isEmpty()) {
-        descLabel = Tree::DescLabel(text, this);
-        descLabel->setContentsMargins(0, 5, 0, 0);
-        descLabel->hide();
-        box->addWidget(descLabel);
-    }
+    pendingDesc = itemDesc;
+    pendingMark = mark.at(0);
+}
+
+QLabel* WContent::Description() {
+    if (descMade)
+        return descLabel;
+    descMade = true;
+    const QString text = Tree::DescText(pendingDesc, QString(pendingMark));
+    pendingDesc.clear();
+    if (text.isEmpty())
+        return nullptr;
+    descLabel = Tree::DescLabel(text, this);
+    descLabel->setContentsMargins(0, 5, 0, 0);
+    descLabel->hide();
+    layout()->addWidget(descLabel);
+    return descLabel;
 }
 
 bool WContent::Search(const QString& text) {
@@ -108,8 +119,10 @@ void WContent::Mark(bool on) {
     setStyleSheet(on ? QStringLiteral("WContent {background: #223333} #name {font-weight: bold} "
                                       "#desc, #time, #name {color: #FFF}")
                      : QString());
-    if (descLabel) descLabel->setVisible(on);
-    if (!segment) return;
+    if (QLabel* label = on ? Description() : descLabel)
+        label->setVisible(on);
+    if (!segment)
+        return;
     segment->head->clickable = !on;
     segment->head->opacity->setOpacity(on ? 0.3 : 0.999);
     segment->marked = on;
@@ -121,8 +134,10 @@ void WContent::Mark(bool on) {
 }
 
 void WContent::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return;
-    if (ContentHost* host = ContentHost::Of(this)) host->Start(this);
+    if (e->button() != Qt::LeftButton)
+        return;
+    if (ContentHost* host = ContentHost::Of(this))
+        host->Start(this);
 }
 
 WMedia::WMedia(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam, SCourse* course,
@@ -184,7 +199,8 @@ void WMedia::Menu(const QPoint& globalPos) {
 
 void WMedia::Enqueue(int variant) {
     ContentHost* host = ContentHost::Of(this);
-    if (!host) return;
+    if (!host)
+        return;
     QueuedFile file;
     file.lid = host->Lid();
     file.cid = host->Cid();
@@ -202,7 +218,8 @@ void WMedia::Enqueue(int variant) {
     query.addBindValue(file.size);
     query.addBindValue(file.name);
     // A file already queued is refused by the table's unique index: nothing more to do.
-    if (!query.exec()) return;
+    if (!query.exec())
+        return;
     file.id = query.lastInsertId().toLongLong();
     // Seam: from here the queue shows its new row, hides its "empty" note and calls SDownloads::Next.
     host->Queued(file);
@@ -213,7 +230,8 @@ void WMedia::ConfirmDelete() {
     dialog->Button(tr("Cancel"))
         ->Button(tr("Delete File"),
                  [this] {
-                     if (ContentHost* host = ContentHost::Of(this)) host->Remove(this);
+                     if (ContentHost* host = ContentHost::Of(this))
+                         host->Remove(this);
                  })
         ->Message(tr("Delete %1 File?").arg(title.toHtmlEscaped()));
 }

@@ -20,7 +20,7 @@ class WExam;
 // description that shows only while the content is the current one.
 class WContent : public WSearch {
     Q_OBJECT
-  public:
+public:
     enum TYPE { MEDIA = 0, TEXT = 1, EXAM = 2 };
 
     // `segment` and `preqExam` may be null: a content outside any segment, or not gated.
@@ -32,6 +32,8 @@ class WContent : public WSearch {
     bool Search(const QString& text) override;
     // Highlights the current content (or clears it) and holds its segment open meanwhile.
     void Mark(bool on);
+    // The description label, made on first use: null when the description has no visible text.
+    QLabel* Description();
 
     int number;
     TYPE type;
@@ -42,16 +44,23 @@ class WContent : public WSearch {
     QLabel* nameLabel;
     QLabel* timeLabel = nullptr;
     QLabel* typeLabel;
-    QLabel* descLabel = nullptr;
+    QLabel* descLabel = nullptr; // see Description()
 
-  protected:
+protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    // The description shows only on the current content, and a rich-text label costs more than
+    // the rest of a row; so its text waits here until the content is first marked.
+    QString pendingDesc;
+    QChar pendingMark;
+    bool descMade = false;
 };
 
 // A video or audio content: what the player and the downloaders need to fetch and play it.
 class WMedia : public WContent {
     Q_OBJECT
-  public:
+public:
     WMedia(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam, SCourse* course,
            const QDir& dir, QWidget* parent);
 
@@ -69,20 +78,20 @@ class WMedia : public WContent {
     QString title;        // the name as written
     QString img;          // picture shown while an audio plays; empty: the course picture
     SCourse* course;
-    QDir dir; // the course folder
+    QDir dir;          // the course folder
     Chapters chapters; // title and start second of each mark, in order
 
-  protected:
+protected:
     bool event(QEvent* e) override;
 
-  private:
+private:
     void Enqueue(int variant);
     void ConfirmDelete();
 };
 
 class WText : public WContent {
     Q_OBJECT
-  public:
+public:
     WText(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam, const QDir& dir,
           QWidget* parent);
 
@@ -91,7 +100,7 @@ class WText : public WContent {
 
 class WExam : public WContent {
     Q_OBJECT
-  public:
+public:
     // `passedExams` is the user document's list of passed exam identifiers.
     WExam(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam,
           const QJsonArray& passedExams, QWidget* parent);

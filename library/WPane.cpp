@@ -21,7 +21,8 @@ WPane::WPane(QWidget* parent)
       row(new QWidget(head)), rowBox(new QHBoxLayout(row)),
       back(new BButton(CONFS && !CONFS->ltr ? QStringLiteral("a1r") : QStringLiteral("a1l"),
                        tr("Back to Courses"), 18, 30, 0, 0, row)),
-      title(new QLabel(row)), scroll(new QScrollArea(this)), content(new QWidget) {
+      title(new QLabel(row)), scroll(new QScrollArea(this)), holder(new QWidget),
+      content(new QWidget(holder)) {
     hide();
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -44,7 +45,11 @@ WPane::WPane(QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
+    auto* holderBox = new QVBoxLayout(holder);
+    holderBox->setContentsMargins(0, 0, 0, 0);
+    holderBox->setSpacing(0);
+    holderBox->addWidget(content);
+    scroll->setWidget(holder);
     QScroller::grabGesture(scroll, QScroller::LeftMouseButtonGesture);
     QScrollerProperties properties = QScroller::scroller(scroll)->scrollerProperties();
     const QVariant off = QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff);
@@ -55,10 +60,13 @@ WPane::WPane(QWidget* parent)
 }
 
 QWidget* WPane::Renew() {
-    // takeWidget hands the old content back instead of deleting it on the spot.
-    if (QWidget* old = scroll->takeWidget()) old->deleteLater();
-    content = new QWidget;
-    scroll->setWidget(content);
+    // The old content stays where it is until it is released: taking it out of the scroll area
+    // would restyle every widget of a large tree once more on its way out.
+    content->hide();
+    holder->layout()->removeWidget(content);
+    content->deleteLater();
+    content = new QWidget(holder);
+    holder->layout()->addWidget(content);
     return content;
 }
 

@@ -16,7 +16,7 @@ class WLoad;
 // that scrolls by dragging. Created hidden.
 class WPane : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit WPane(QWidget* parent = nullptr);
 
     // Releases the current content widget later (its handlers may still be running) and puts a
@@ -31,14 +31,15 @@ class WPane : public QWidget {
     BButton* back;
     QLabel* title;
     QScrollArea* scroll;
-    QWidget* content; // inside the scroll area
+    QWidget* holder;  // the scroll area's widget; holds the content alone
+    QWidget* content; // inside the holder
 };
 
 // A page with a search row. Edits wait 1.5 s for the next keystroke, then filter the page; the
 // spinner stands in for the page meanwhile.
 class WSPane : public WPane {
     Q_OBJECT
-  public:
+public:
     explicit WSPane(QWidget* parent = nullptr);
 
     // Filters the page for `text`, which arrives lower-cased; an empty text shows everything.

@@ -139,7 +139,8 @@ class TestContentTree : public QObject {
         QCOMPARE(pane.rowBox->itemAt(2)->widget(), pane.title);
         QCOMPARE(pane.layout->itemAt(0)->widget(), pane.head);
         QCOMPARE(pane.layout->itemAt(1)->widget(), pane.scroll);
-        QCOMPARE(pane.scroll->widget(), pane.content);
+        QCOMPARE(pane.scroll->widget(), pane.holder);
+        QCOMPARE(pane.content->parentWidget(), pane.holder);
         QCOMPARE(pane.scroll->focusPolicy(), Qt::NoFocus);
         QCOMPARE(pane.scroll->frameShape(), QFrame::NoFrame);
         QCOMPARE(pane.scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -337,7 +338,7 @@ class TestContentTree : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         WSegment* zeta = host.Segment("Zeta");
         WContent* setup = host.Content(2);
-        QVERIFY(setup->descLabel);
+        QVERIFY(setup->Description());
         setup->Mark(true);
         QCOMPARE(setup->styleSheet(), kMarked);
         QVERIFY(setup->descLabel->isVisible());

@@ -329,7 +329,8 @@ class TestSCourse : public QObject {
         if (owner.startsWith('#')) {
             WContent* content = host.Content(owner.mid(1).toInt());
             QVERIFY(content);
-            label = content->descLabel;
+            label = content->Description();
+            QCOMPARE(content->descLabel, label);
             holder = content;
         } else {
             WSegment* segment = host.Segment(owner);
@@ -405,6 +406,9 @@ class TestSCourse : public QObject {
         QPointer<WContent> oldContent = host.Content(1);
         host.Build(LoadCourse("search.json"));
         QVERIFY(host.page->content != old);
+        // The old tree waits, hidden and out of the layout, for the event loop to release it.
+        QVERIFY(old && old->isHidden());
+        QCOMPARE(host.page->holder->layout()->count(), 1);
         QCOMPARE(host.page->title->text(), QString("Search Course"));
         QCOMPARE(Outline(*host.page), QString("1 welcome | [Zeta] 2 setup, 3 reading | [Other] 4 zoom call"));
         QTRY_VERIFY(old.isNull() && oldContent.isNull());
@@ -413,7 +417,8 @@ class TestSCourse : public QObject {
         QCOMPARE(box->spacing(), 0);
         QCOMPARE(box->contentsMargins(), QMargins(0, 0, 0, 10));
         QVERIFY(box->itemAt(box->count() - 1)->spacerItem()); // the closing stretch
-        QCOMPARE(host.page->scroll->widget(), host.page->content);
+        QCOMPARE(host.page->scroll->widget(), host.page->holder);
+        QCOMPARE(host.page->content->parentWidget(), host.page->holder);
     }
 
     void brokenDocumentsGiveAnEmptyPage() {
