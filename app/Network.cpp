@@ -1,13 +1,14 @@
 #include "app/Network.h"
 
 #include <QFile>
-#include <mutex>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QUrl>
+#include <algorithm>
+#include <mutex>
 
 namespace Network {
 
@@ -44,7 +45,8 @@ bool TrustCaFile(const QString& path) {
     const QList<QSslCertificate> extra = file.open(QIODevice::ReadOnly)
                                              ? QSslCertificate::fromData(file.readAll(), QSsl::Pem)
                                              : QList<QSslCertificate>();
-    if (extra.isEmpty()) return false;
+    if (extra.isEmpty())
+        return false;
 
     // The default configuration is shared by every thread's manager; two clients configuring at
     // once must not lose each other's additions.
@@ -52,11 +54,16 @@ bool TrustCaFile(const QString& path) {
     std::lock_guard<std::mutex> locked(lock);
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     QList<QSslCertificate> trusted = conf.caCertificates();
+    // Every client configures itself; reading the system's roots again costs a quarter second.
+    if (std::all_of(extra.cbegin(), extra.cend(),
+                    [&](const QSslCertificate& c) { return trusted.contains(c); }))
+        return true;
     // Naming the trusted set ends Qt's lazy lookup of the system's roots, so they are named too;
     // the extra CA widens what is trusted and never narrows it.
     const QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
     for (const QSslCertificate& c : roots + extra) {
-        if (!trusted.contains(c)) trusted.append(c);
+        if (!trusted.contains(c))
+            trusted.append(c);
     }
     conf.setCaCertificates(trusted);
     conf.setPeerVerifyMode(QSslSocket::VerifyPeer);

@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         Downloader downloader(&file, &decoder);
+        // The thread sets up its network client (proxy, trusted certificates) once, as the player
+        // does when its window opens; the clock covers the fetch alone.
+        downloader.Configure(Edition::Current());
         const QString path = QLatin1Char('.') + Edition::Current().cdnDomain + QLatin1Char('/') + ids[0] +
                              QLatin1Char('/') + ids[1] + QLatin1Char('/') + ids[2];
         downloader.Reset(0);
