@@ -6,6 +6,7 @@
 #include <QAudioOutput>
 #include <QCoreApplication>
 
+#include "platform/AudioServerWatch.h"
 #include "playback/AudioChoice.h"
 #include "playback/Decoder.h"
 
@@ -49,9 +50,13 @@ private:
     QIODevice* io = nullptr; // owned by out
 };
 
-Player::Player(Decoder* decoder) : decoder(decoder) {}
+Player::Player(Decoder* decoder) : decoder(decoder) {
+    AudioServerWatch::Install();
+    AudioServerWatch::Add(this, [this] { LetGo(); });
+}
 
 Player::~Player() {
+    AudioServerWatch::Remove(this);
     Halt();
     Join();
     Flush();
@@ -127,13 +132,28 @@ void Player::ShowNext() {
     resume.notify_all();
 }
 
+// The sound server went away and the library is about to drop its connection (on the thread it
+// was started on): the loop stops and destroys its output first, then reports the loss.
+void Player::LetGo() {
+    {
+        std::lock_guard<std::mutex> l(lock);
+        if (running)
+            serverLost = true;
+    }
+    Halt();
+    Join();
+}
+
 void Player::run() {
     showNext = false;
     written = 0;
+    failed = false;
     {
         Output out(device, format, nullAudio);
         Loop(out);
     }
+    if (serverLost.exchange(false) && !failed)
+        Fail(QAudio::FatalError);
     std::lock_guard<std::mutex> l(lock); // last, for Join
 }
 
@@ -217,6 +237,18 @@ bool Player::Write(Output& out, const char* data, int size) {
             Fail(QAudio::IOError);
             return false;
         }
+        if (n == 0) {
+            // A stream the server refuses takes nothing yet still shows room: without this check
+            // the loop would offer the same bytes for ever.
+            if (const int error = out.Error()) {
+                Fail(error);
+                return false;
+            }
+            if (!running)
+                return false;
+            QThread::msleep(3);
+            continue;
+        }
         done += static_cast<int>(n);
         written += n;
     }
@@ -224,6 +256,7 @@ bool Player::Write(Output& out, const char* data, int size) {
 }
 
 void Player::Fail(int error) {
+    failed = true;
     ForgetAudioDevice(); // the next run looks for the device again
     decoder->RequestStop();
     Halt();

@@ -54,10 +54,7 @@ for kind in "${kinds[@]}"; do
       echo "== $kind: run ${targets[*]}"
       # Time limits inside the tests stretch by this factor; what they check does not change.
       [ "$kind" = tsan ] && rm -rf "$tsan_logs" && mkdir -p "$tsan_logs"
-      # One retry of a failed test: libpulse itself sometimes aborts on a mutex assertion while
-      # tearing down a stream whose server the audio-failure test has killed; the sanitizer reports
-      # of the first attempt still count (ThreadSanitizer's are read from all runs' logs).
-      if ! (cd "$dir" && TARNEL_TIME_SCALE=$scale ctest -L engine --output-on-failure --repeat until-pass:2); then
+      if ! (cd "$dir" && TARNEL_TIME_SCALE=$scale ctest -L engine --output-on-failure); then
         result="tests failed"
       fi
       if [ "$kind" = tsan ] && ! (shopt -s nullglob; python3 "$root/scripts/tsan_triage.py" "$root" "$tsan_logs"/report*); then

@@ -4,7 +4,7 @@
 #    medium's bitrate, against the time that fetching the awaited cushion (pcache MiB) takes at
 #    that rate (3 runs each for pcache 1 and 2, fresh file each time);
 #  - throughput: the downloader alone fetching a 200 MB file, against curl fetching the same file
-#    through the same simulator (3 runs each, median).
+#    through the same simulator (5 runs each, taken in turns, median).
 # Usage: bench/progressive/run.sh [build dir]   (default: build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -67,19 +67,21 @@ for pcache in 1 2; do
     "$pcache" "$(echo $runs)" "$first" "$pcache" "$fetch" "$(echo "$first / $fetch" | bc -l)"
 done
 
-echo "== throughput, 200000000 bytes over loopback (3 runs each, median ms)"
+echo "== throughput, 200000000 bytes over loopback (5 runs each, taken in turns, median ms)"
 echo '{}' > "$work/open.json"
 start_sim "$work/open.json"
 url="http://dl0.$(awk -F= '/^cdn_domain/ {print $2}' "$work/edition.ini")/$lid/$cid/big.bin?bytes=0&r=0&f=3&v=32"
-ours=$(for _ in 1 2 3; do
-  rm -f "$work/out.bin"
-  "$bin/bench-downloader" "$lid/$cid/big.bin" 200000000 "$work/out.bin" | awk '/^downloader/ {print $5}'
-done | median)
+: > "$work/ours"; : > "$work/theirs"
+for _ in 1 2 3 4 5; do
+  rm -f "$work/out.bin" "$work/curl.bin"
+  "$bin/bench-downloader" "$lid/$cid/big.bin" 200000000 "$work/out.bin" | awk '/^downloader/ {print $5}' >> "$work/ours"
+  curl -s -x "http://127.0.0.1:$port" -o "$work/curl.bin" -w '%{time_total}\n' "$url" | awk '{print $1 * 1000}' >> "$work/theirs"
+done
 cmp -s "$work/out.bin" "$media/big.bin" && echo "downloader's copy is identical"
-theirs=$(for _ in 1 2 3; do
-  rm -f "$work/curl.bin"
-  curl -s -x "http://127.0.0.1:$port" -o "$work/curl.bin" -w '%{time_total}\n' "$url" | awk '{print $1 * 1000}'
-done | median)
+echo "downloader runs: $(tr '\n' ' ' < "$work/ours")"
+echo "curl runs:       $(tr '\n' ' ' < "$work/theirs")"
+ours=$(median < "$work/ours")
+theirs=$(median < "$work/theirs")
 printf 'downloader %.0f ms (%.1f MB/s); curl %.0f ms (%.1f MB/s); throughput ratio downloader/curl %.3f\n' \
   "$ours" "$(echo "200000 / $ours" | bc -l)" "$theirs" "$(echo "200000 / $theirs" | bc -l)" \
   "$(echo "$theirs / $ours" | bc -l)"
