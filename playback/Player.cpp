@@ -6,9 +6,24 @@
 #include <QAudioOutput>
 #include <QCoreApplication>
 
-#include "platform/AudioServerWatch.h"
+#include "platform/PulseStream.h"
 #include "playback/AudioChoice.h"
 #include "playback/Decoder.h"
+
+namespace {
+
+// On Linux the default realm is PulseAudio's; its streams are our own (see PulseStream).
+bool OwnStream(const QAudioDeviceInfo& device, const QAudioFormat& format) {
+#ifdef Q_OS_LINUX
+    return device.realm() == QLatin1String("default") && PulseStream::Supports(format);
+#else
+    Q_UNUSED(device)
+    Q_UNUSED(format)
+    return false;
+#endif
+}
+
+} // namespace
 
 // The device end of the loop. Without a device (null audio) it takes everything at once.
 class Player::Output {
@@ -16,9 +31,14 @@ public:
     Output(const QAudioDeviceInfo& device, const QAudioFormat& format, bool null) {
         if (null)
             return;
-        out = std::make_unique<QAudioOutput>(device, format);
         // 100 ms of sound: pause, seek, volume and rate changes are heard quickly.
-        out->setBufferSize(format.bytesPerFrame() * format.sampleRate() / 10);
+        const int bytes = format.bytesPerFrame() * format.sampleRate() / 10;
+        if (OwnStream(device, format)) {
+            pulse = std::make_unique<PulseStream>(device.deviceName(), format, bytes);
+            return;
+        }
+        out = std::make_unique<QAudioOutput>(device, format);
+        out->setBufferSize(bytes);
         io = out->start();
     }
     ~Output() {
@@ -31,6 +51,8 @@ public:
 
     // 0, or the failure number (QAudio::Error) of a device that cannot play on.
     int Error() const {
+        if (pulse)
+            return pulse->Error();
         if (!out)
             return 0;
         QCoreApplication::processEvents(); // the output learns of a lost server by a queued call
@@ -40,23 +62,24 @@ public:
         // A stream the server dropped (its sink went away) reports no error, only no writable size.
         return !io || out->bytesFree() < 0 ? QAudio::IOError : 0;
     }
-    int Buffer() const { return out ? out->bufferSize() : 1 << 16; }
-    int Period() const { return out ? out->periodSize() : 1 << 14; }
-    int Room() const { return out ? out->bytesFree() : 1 << 30; }
-    qint64 Write(const char* data, qint64 size) { return io ? io->write(data, size) : size; }
+    int Buffer() const { return pulse ? pulse->Buffer() : out ? out->bufferSize() : 1 << 16; }
+    int Period() const { return pulse ? pulse->Period() : out ? out->periodSize() : 1 << 14; }
+    int Room() const { return pulse ? pulse->Room() : out ? out->bytesFree() : 1 << 30; }
+    qint64 Write(const char* data, qint64 size) {
+        if (pulse)
+            return pulse->Write(data, size);
+        return io ? io->write(data, size) : size;
+    }
 
 private:
+    std::unique_ptr<PulseStream> pulse;
     std::unique_ptr<QAudioOutput> out;
     QIODevice* io = nullptr; // owned by out
 };
 
-Player::Player(Decoder* decoder) : decoder(decoder) {
-    AudioServerWatch::Install();
-    AudioServerWatch::Add(this, [this] { LetGo(); });
-}
+Player::Player(Decoder* decoder) : decoder(decoder) {}
 
 Player::~Player() {
-    AudioServerWatch::Remove(this);
     Halt();
     Join();
     Flush();
@@ -132,28 +155,13 @@ void Player::ShowNext() {
     resume.notify_all();
 }
 
-// The sound server went away and the library is about to drop its connection (on the thread it
-// was started on): the loop stops and destroys its output first, then reports the loss.
-void Player::LetGo() {
-    {
-        std::lock_guard<std::mutex> l(lock);
-        if (running)
-            serverLost = true;
-    }
-    Halt();
-    Join();
-}
-
 void Player::run() {
     showNext = false;
     written = 0;
-    failed = false;
     {
         Output out(device, format, nullAudio);
         Loop(out);
     }
-    if (serverLost.exchange(false) && !failed)
-        Fail(QAudio::FatalError);
     std::lock_guard<std::mutex> l(lock); // last, for Join
 }
 
@@ -256,7 +264,6 @@ bool Player::Write(Output& out, const char* data, int size) {
 }
 
 void Player::Fail(int error) {
-    failed = true;
     ForgetAudioDevice(); // the next run looks for the device again
     decoder->RequestStop();
     Halt();

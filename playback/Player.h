@@ -73,7 +73,6 @@ private:
     bool Feed(Output& out, AVFifo* fifo, std::vector<char>& chunk, AVFrame* frame);
     bool Write(Output& out, const char* data, int size);
     void Fail(int error);
-    void LetGo();
 
     Decoder* const decoder;
     // Standard primitives rather than Qt's: the race detector sees these, and Qt's mutex hands
@@ -89,9 +88,6 @@ private:
     std::atomic<bool> showNext{false};
     std::atomic<bool> nullAudio{false}; // written by the controlling thread between runs
     std::atomic<qint64> written{0};     // written by the player thread
-    // Set under lock by the thread that learns the sound server is gone, taken by the loop's end.
-    std::atomic<bool> serverLost{false};
-    bool failed = false; // player thread only: this run has reported its failure
 
     // Written by the decoder thread in Begin before the loop starts (the thread's start orders
     // them); read by the loop.

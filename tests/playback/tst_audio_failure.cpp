@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "Engine.h"
+#include "platform/PulseStream.h"
 #include "playback/Player.h"
 #include "support/MediaFixtures.h"
 
@@ -15,6 +16,10 @@ class TstAudioFailure : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void streamFormats_data();
+    void streamFormats();
+    void unknownSinkDoesNotOpen();
+    void streamTakesWhatItHasRoomFor();
     void lostSinkFailsAndNextRunStartsFresh();
     void lostServerFails();
 
@@ -63,6 +68,72 @@ void TstAudioFailure::initTestCase() {
 void TstAudioFailure::cleanupTestCase() {
     server.kill();
     server.waitForFinished();
+}
+
+namespace {
+
+QAudioFormat Format(QAudioFormat::SampleType type, int bits, int rate = 44100, int channels = 2) {
+    QAudioFormat f;
+    f.setCodec("audio/pcm");
+    f.setByteOrder(QAudioFormat::LittleEndian);
+    f.setSampleType(type);
+    f.setSampleSize(bits);
+    f.setSampleRate(rate);
+    f.setChannelCount(channels);
+    return f;
+}
+
+} // namespace
+
+void TstAudioFailure::streamFormats_data() {
+    QTest::addColumn<QAudioFormat>("format");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("s16") << Format(QAudioFormat::SignedInt, 16) << true;
+    QTest::newRow("s32") << Format(QAudioFormat::SignedInt, 32) << true;
+    QTest::newRow("float") << Format(QAudioFormat::Float, 32) << true;
+    QTest::newRow("u8 mono 8 kHz") << Format(QAudioFormat::UnSignedInt, 8, 8000, 1) << true;
+    QTest::newRow("s24") << Format(QAudioFormat::SignedInt, 24) << false;
+    QTest::newRow("s8") << Format(QAudioFormat::SignedInt, 8) << false;
+    QTest::newRow("no channels") << Format(QAudioFormat::SignedInt, 16, 44100, 0) << false;
+    QTest::newRow("no rate") << Format(QAudioFormat::SignedInt, 16, 0) << false;
+    QTest::newRow("unknown type") << Format(QAudioFormat::Unknown, 16) << false;
+}
+
+void TstAudioFailure::streamFormats() {
+    QFETCH(QAudioFormat, format);
+    QFETCH(bool, taken);
+    QCOMPARE(PulseStream::Supports(format), taken);
+    if (taken)
+        return;
+    PulseStream stream("failsink", format, 17640);
+    QVERIFY(!stream.Ok());
+    QCOMPARE(stream.Error(), int(QAudio::OpenError));
+}
+
+void TstAudioFailure::unknownSinkDoesNotOpen() {
+    PulseStream stream("nosuchsink", Format(QAudioFormat::SignedInt, 16), 17640);
+    QVERIFY(!stream.Ok());
+    QCOMPARE(stream.Error(), int(QAudio::OpenError));
+    QVERIFY(stream.Room() < 0);
+    const char bytes[4] = {};
+    QCOMPARE(stream.Write(bytes, sizeof bytes), qint64(-1));
+}
+
+void TstAudioFailure::streamTakesWhatItHasRoomFor() {
+    const QAudioFormat format = Format(QAudioFormat::SignedInt, 16);
+    const int tenth = format.bytesPerFrame() * format.sampleRate() / 10;
+    PulseStream stream("failsink", format, tenth);
+    QVERIFY(stream.Ok());
+    QCOMPARE(stream.Error(), 0);
+    QCOMPARE(stream.Buffer(), tenth);
+    QVERIFY(stream.Period() > 0 && stream.Period() <= stream.Buffer());
+    const int room = stream.Room();
+    QVERIFY(room > 0);
+    // Offered a second of sound, it takes no more than it had room for, then nothing.
+    const QByteArray second(10 * tenth, '\0');
+    const qint64 taken = stream.Write(second.constData(), second.size());
+    QVERIFY2(taken > 0 && taken <= room, qPrintable(QString("%1 of %2").arg(taken).arg(room)));
+    QVERIFY(stream.Room() < room);
 }
 
 void TstAudioFailure::lostSinkFailsAndNextRunStartsFresh() {
