@@ -64,8 +64,8 @@ WContent::WContent(int number, const QJsonObject& item, WSegment* segment, WExam
     nameLabel = new QLabel(first);
     nameLabel->setObjectName(QStringLiteral("name"));
     nameLabel->setTextFormat(Qt::PlainText);
-    const QString mark = Tree::Mark();
-    nameLabel->setText(mark + Metrics::Elide(QString::number(number) + QStringLiteral(". ") + itemName));
+    nameLabel->setText(Tree::Mark() +
+                       Metrics::Elide(QString::number(number) + QStringLiteral(". ") + itemName));
     nameLabel->setToolTip(itemName);
     row->addWidget(nameLabel);
     row->addStretch();
@@ -91,14 +91,13 @@ WContent::WContent(int number, const QJsonObject& item, WSegment* segment, WExam
     box->addWidget(first);
 
     pendingDesc = itemDesc;
-    pendingMark = mark.at(0);
 }
 
 QLabel* WContent::Description() {
     if (descMade)
         return descLabel;
     descMade = true;
-    const QString text = Tree::DescText(pendingDesc, QString(pendingMark));
+    const QString text = Tree::DescText(pendingDesc, Tree::Mark());
     pendingDesc.clear();
     if (text.isEmpty())
         return nullptr;

@@ -53,7 +53,6 @@ private:
     // The description shows only on the current content, and a rich-text label costs more than
     // the rest of a row; so its text waits here until the content is first marked.
     QString pendingDesc;
-    QChar pendingMark;
     bool descMade = false;
 };
 

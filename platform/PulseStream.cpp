@@ -35,6 +35,14 @@ pa_sample_format_t SampleFormat(const QAudioFormat& f) {
     return PA_SAMPLE_INVALID;
 }
 
+pa_sample_spec Spec(const QAudioFormat& f) {
+    pa_sample_spec spec;
+    spec.format = SampleFormat(f);
+    spec.rate = static_cast<uint32_t>(f.sampleRate());
+    spec.channels = static_cast<uint8_t>(f.channelCount());
+    return spec;
+}
+
 // Holds the loop's lock for a scope.
 class Locked {
 public:
@@ -59,10 +67,7 @@ PulseStream::~PulseStream() {
 }
 
 bool PulseStream::Supports(const QAudioFormat& format) {
-    pa_sample_spec spec;
-    spec.format = SampleFormat(format);
-    spec.rate = static_cast<uint32_t>(format.sampleRate());
-    spec.channels = static_cast<uint8_t>(format.channelCount());
+    const pa_sample_spec spec = Spec(format);
     return format.channelCount() > 0 && format.channelCount() <= static_cast<int>(PA_CHANNELS_MAX) &&
            pa_sample_spec_valid(&spec);
 }
@@ -92,10 +97,7 @@ bool PulseStream::Connect() {
 }
 
 bool PulseStream::Open(const QString& device, const QAudioFormat& format, int bufferBytes) {
-    pa_sample_spec spec;
-    spec.format = SampleFormat(format);
-    spec.rate = static_cast<uint32_t>(format.sampleRate());
-    spec.channels = static_cast<uint8_t>(format.channelCount());
+    const pa_sample_spec spec = Spec(format);
     Locked l(loop);
     pa_stream* s = pa_stream_new(context, "playback", &spec, nullptr);
     if (!s)

@@ -232,34 +232,34 @@ bool Player::Write(Output& out, const char* data, int size) {
     int done = 0;
     while (done < size) {
         while (out.Room() < size - done) {
-            if (const int error = out.Error()) {
-                Fail(error);
+            if (!Wait(out))
                 return false;
-            }
-            if (!running)
-                return false;
-            QThread::msleep(3);
         }
         const qint64 n = out.Write(data + done, size - done);
         if (n < 0) {
             Fail(QAudio::IOError);
             return false;
         }
-        if (n == 0) {
-            // A stream the server refuses takes nothing yet still shows room: without this check
-            // the loop would offer the same bytes for ever.
-            if (const int error = out.Error()) {
-                Fail(error);
-                return false;
-            }
-            if (!running)
-                return false;
-            QThread::msleep(3);
-            continue;
-        }
+        // A stream the server refuses can take nothing yet still show room: without the wait's
+        // error check the loop would offer the same bytes for ever.
+        if (n == 0 && !Wait(out))
+            return false;
         done += static_cast<int>(n);
         written += n;
     }
+    return true;
+}
+
+// The device takes nothing now: false when it has failed (reported) or the run is ending, else
+// true after a short pause.
+bool Player::Wait(Output& out) {
+    if (const int error = out.Error()) {
+        Fail(error);
+        return false;
+    }
+    if (!running)
+        return false;
+    QThread::msleep(3);
     return true;
 }
 

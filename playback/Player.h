@@ -72,6 +72,7 @@ private:
     void Loop(Output& out);
     bool Feed(Output& out, AVFifo* fifo, std::vector<char>& chunk, AVFrame* frame);
     bool Write(Output& out, const char* data, int size);
+    bool Wait(Output& out);
     void Fail(int error);
 
     Decoder* const decoder;
