@@ -337,6 +337,9 @@ void Win::PlayToggle() {
     const bool was = player->Playing();
     player->Play(!was);
     Indicate(!was);
+    // A user's pause is where a crash would hurt most to lose the place.
+    if (was && PositionIsCurrent())
+        StorePosition();
 }
 
 void Win::Indicate(bool on) {

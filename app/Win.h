@@ -121,6 +121,7 @@ private:
     void CloseSequence();
     void GiveSize();
     void CloseSpan();
+    bool PositionIsCurrent() const;
     void StorePosition();
     void UpdateCheck();
     void SendStored();

@@ -39,7 +39,7 @@ int ResumePosition(const QByteArray& id) {
 }
 
 // The resume position is also kept while playing, so that a crash or a kill loses at most this much.
-constexpr int StoreEvery = 10;
+constexpr int StoreEvery = 15;
 
 qint16 Units(int seconds) {
     return static_cast<qint16>(std::lround(seconds * 0.2));
@@ -122,6 +122,11 @@ void Win::Stop(bool keepView, bool closing) {
     preq = nullptr;
 }
 
+bool Win::PositionIsCurrent() const {
+    // Reports of a stopped run may still be queued; they must not land on the next medium.
+    return current && current == media && runsBegun == runsAsked;
+}
+
 void Win::StorePosition() {
     QSqlQuery q;
     q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
@@ -193,9 +198,7 @@ void Win::Playing(int seconds, bool afterSeek) {
         }
         position = seconds;
         main->Foot()->Playing(seconds);
-        // Reports of a stopped run may still be queued; they must not land on the next medium.
-        if (current && current == media && runsBegun == runsAsked &&
-            std::abs(position - storedPosition) >= StoreEvery)
+        if (PositionIsCurrent() && std::abs(position - storedPosition) >= StoreEvery)
             StorePosition();
         return;
     }

@@ -243,13 +243,36 @@ private Q_SLOTS:
         WSlider* slider = win.Main()->Foot()->Position();
         QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 30, 30000);
         // Never stopped: what a killed process would leave behind.
-        QVERIFY2(widest < 10, qPrintable(QString::number(widest)));
-        QVERIFY(Stored(kLong) >= 20);
+        QVERIFY2(widest <= 15, qPrintable(QString::number(widest)));
+        QVERIFY2(Stored(kLong) >= 15, qPrintable(QString::number(Stored(kLong))));
         QVERIFY(Stored(kLong) <= slider->value());
         // A jump back is kept as well.
         slider->setValue(2);
         QTRY_VERIFY_WITH_TIMEOUT(Stored(kLong) <= 3, 10000);
-        QVERIFY2(widest < 10, qPrintable(QString::number(widest)));
+        QVERIFY2(widest <= 15, qPrintable(QString::number(widest)));
+    }
+
+    void positionStoredOnPause() {
+        Win win;
+        win.Main()->Foot()->Rate()->Slider()->setValue(25);
+        Reports reports(win.GetDecoder());
+        QVERIFY(Play(win, reports, "Long"));
+        WSlider* slider = win.Main()->Foot()->Position();
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 6, 10000);
+        // Short of the periodic store: only the run's first report is kept so far.
+        QVERIFY2(Stored(kLong) <= 1, qPrintable(QString::number(Stored(kLong))));
+        BButton* play = win.Main()->Foot()->Play();
+        QTest::mouseClick(play, Qt::LeftButton);
+        QVERIFY(!win.IsPlaying());
+        const int paused = Stored(kLong);
+        QVERIFY2(qAbs(paused - slider->value()) <= 1,
+                 qPrintable(QString("%1 at %2").arg(paused).arg(slider->value())));
+        QVERIFY(paused >= 6);
+        // Going on stores nothing new until the periodic step is due again.
+        QTest::mouseClick(play, Qt::LeftButton);
+        QVERIFY(win.IsPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= paused + 4, 10000);
+        QCOMPARE(Stored(kLong), paused);
     }
 
     void jumpBeyondTheDownloadedPartIsIgnored() {
