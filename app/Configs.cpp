@@ -4,10 +4,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <mutex>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QVariant>
+#include <mutex>
 
 #include <functional>
 #include <map>
@@ -22,7 +22,9 @@ int ParseInt(const QByteArray& bytes) {
     return ok ? v : 0;
 }
 
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 } // namespace
 
@@ -70,9 +72,13 @@ bool Configs::Update(const QString& key, const QByteArray& value) {
     return query.exec();
 }
 
-bool Configs::Update(const QString& key, const QString& value) { return Update(key, value.toUtf8()); }
+bool Configs::Update(const QString& key, const QString& value) {
+    return Update(key, value.toUtf8());
+}
 
-bool Configs::Update(const QString& key, int value) { return Update(key, QByteArray::number(value)); }
+bool Configs::Update(const QString& key, int value) {
+    return Update(key, QByteArray::number(value));
+}
 
 void Configs::Lang(const QString& lang) {
     plang = lang;

@@ -3,9 +3,9 @@
 #include <atomic>
 
 #include <QByteArray>
-#include <mutex>
 #include <QSqlQuery>
 #include <QString>
+#include <mutex>
 
 // The one settings record: loaded from the `configs` table at start-up, read directly by every
 // module, written back one key at a time on the GUI thread.

@@ -59,7 +59,9 @@ QString Database::DataDir() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-QString Database::FilePath() { return DataDir() + QStringLiteral("/kx5.db"); }
+QString Database::FilePath() {
+    return DataDir() + QStringLiteral("/kx5.db");
+}
 
 bool Database::Open() {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));

@@ -12,7 +12,8 @@ Edition Edition::Load(const QString& path) {
               QStringLiteral("cdn.tarnelplayer.example"),
               QString(),
               QString()};
-    if (path.isEmpty()) return e;
+    if (path.isEmpty())
+        return e;
     QSettings ini(path, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("edition"));
     e.serviceHost = ini.value(QStringLiteral("service_host"), e.serviceHost).toString();

@@ -3,8 +3,8 @@
 #include "app/Configs.h"
 #include "app/Database.h"
 #include "app/Edition.h"
-#include "app/WDialog.h"
 #include "app/TestSwitch.h"
+#include "app/WDialog.h"
 #include "app/Win.h"
 #include "library/License.h"
 
@@ -13,9 +13,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
-#include <QPushButton>
 #include <QLocale>
 #include <QPalette>
+#include <QPushButton>
 #include <QThread>
 #include <QTranslator>
 
@@ -29,10 +29,13 @@ const QStringList langs = {QStringLiteral("Arabic"), QStringLiteral("English"), 
                            QStringLiteral("Kurdi")};
 
 // The bundle lives in a static library; nothing else references it, so pull it in by name.
-static void InitResources() { Q_INIT_RESOURCE(tarnel); }
+static void InitResources() {
+    Q_INIT_RESOURCE(tarnel);
+}
 
 namespace {
 
+// clang-format off
 const char* const kStyleRules[] = {
     "Win {background: #000; border: 0px}",
     "WSide {background: #110022}",
@@ -109,6 +112,7 @@ const char* const kStyleRules[] = {
     "#size {font-size: 13px; font-weight:bold; color: #999}",
     "WSegment > #head > #name {font-size: 15px; font-weight: bold}",
 };
+// clang-format on
 
 } // namespace
 

@@ -17,12 +17,12 @@ namespace Main {
 
 int Run(int argc, char** argv);
 
-void Prepare();                       // before the application object exists
-void Look(QApplication& app);         // fonts, identity, palette, style sheet
-QString StyleSheet();                 // the global style sheet
-void ChooseLanguage();                // first-run language chooser
+void Prepare();                              // before the application object exists
+void Look(QApplication& app);                // fonts, identity, palette, style sheet
+QString StyleSheet();                        // the global style sheet
+void ChooseLanguage();                       // first-run language chooser
 QTranslator* Translate(const QString& lang); // installs the catalogue and derives `ltr`
-int DatabaseFailed();                 // the "DbErr." dialog; returns its result
+int DatabaseFailed();                        // the "DbErr." dialog; returns its result
 // Imports the license named after "--import"; returns the message to show, empty on success.
 QString ImportArgument(const QStringList& arguments);
 

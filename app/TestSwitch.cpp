@@ -11,7 +11,9 @@
 
 namespace TestSwitch {
 
-bool On() { return qEnvironmentVariableIsSet("TARNEL_TEST_DISMISS"); }
+bool On() {
+    return qEnvironmentVariableIsSet("TARNEL_TEST_DISMISS");
+}
 
 void DismissModal(QDialog* dialog) {
     if (!On())

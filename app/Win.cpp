@@ -109,7 +109,8 @@ void Win::Connect() {
     connect(main->Side(), &QPushButton::clicked, this, &Win::SideTog);
 
     MError* error = main->Error();
-    connect(error->Retry(), &QPushButton::clicked, this, [this] { Start(current ? current : static_cast<WContent*>(media)); });
+    connect(error->Retry(), &QPushButton::clicked, this,
+            [this] { Start(current ? current : static_cast<WContent*>(media)); });
     connect(error->Redownload(), &QPushButton::clicked, this, [this] {
         WMedia* again = media;
         if (!again)
@@ -260,7 +261,8 @@ bool Win::eventFilter(QObject* watched, QEvent* e) {
 void Win::GiveSize() {
     if (!decoder)
         return;
-    const qreal ratio = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1;
+    const qreal ratio =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1;
     decoder->SetSize(qRound(main->width() * ratio), qRound(main->height() * ratio));
 }
 

@@ -41,7 +41,8 @@ QJsonObject Object(const QVariant& value) {
 }
 
 QString Compact(const QJsonValue& value) {
-    const QJsonDocument doc = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    const QJsonDocument doc =
+        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
 }
 
@@ -117,8 +118,8 @@ void Win::UpdateCheck() {
 }
 
 void Win::Support() {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + Edition::Current().supportHost + QLatin1Char('/') +
-                                   QString::fromLatin1(lid.toHex()) + QLatin1Char('/') +
+    QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + Edition::Current().supportHost +
+                                   QLatin1Char('/') + QString::fromLatin1(lid.toHex()) + QLatin1Char('/') +
                                    QString::fromLatin1(cid.toHex())));
 }
 
@@ -133,8 +134,9 @@ void Win::Course(const QByteArray& entry, const QByteArray& course) {
     lid = entry;
     cid = course;
     QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT * FROM courses AS c JOIN licenses AS l ON c.lid = l.lid WHERE c.lid = ? AND "
-                             "c.cid = ?"));
+    q.prepare(
+        QStringLiteral("SELECT * FROM courses AS c JOIN licenses AS l ON c.lid = l.lid WHERE c.lid = ? AND "
+                       "c.cid = ?"));
     Bind(q, {lid, cid});
     q.exec();
     if (DbError(q.lastError()))
@@ -194,12 +196,13 @@ void Win::CourseAnswer(QNetworkReply* reply, const QSqlRecord& row) {
     CourseShow(info, data, user, now);
 }
 
-void Win::CourseShow(const QJsonObject& info, const QJsonArray& data, const QJsonObject& document, qint64 now) {
+void Win::CourseShow(const QJsonObject& info, const QJsonArray& data, const QJsonObject& document,
+                     qint64 now) {
     user = document;
     decoder->SetFolder(courseDir.path());
     decoder->SetBasePath(QStringLiteral(".") + Edition::Current().cdnDomain + QLatin1Char('/') +
-                         QString::fromLatin1(lid.toHex()) + QLatin1Char('/') + QString::fromLatin1(cid.toHex()) +
-                         QLatin1Char('/'));
+                         QString::fromLatin1(lid.toHex()) + QLatin1Char('/') +
+                         QString::fromLatin1(cid.toHex()) + QLatin1Char('/'));
     QCoreApplication::processEvents();
     side->courses->setEnabled(false);
     QCoreApplication::processEvents();

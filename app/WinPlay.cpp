@@ -1,7 +1,6 @@
 // Playback control of the main window: starting and stopping contents, the decoder's reports, the
 // user's seek, volume and rate, and the watched spans.
 #include "app/Configs.h"
-#include "playback/HandOver.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
 #include "library/MImage.h"
@@ -9,6 +8,7 @@
 #include "library/WContent.h"
 #include "library/WSide.h"
 #include "playback/Decoder.h"
+#include "playback/HandOver.h"
 #include "playback/MVideo.h"
 #include "playback/Player.h"
 #include "ui/BButton.h"

@@ -22,7 +22,7 @@ struct QueuedFile {
 // What the content tree asks of the window that shows it. The main window implements it; the
 // tree finds it as its own top-level window, so a tree shown anywhere else ignores clicks.
 class ContentHost {
-  public:
+public:
     // Show or play a content the user picked (the host refuses what cannot start now).
     virtual void Start(WContent* content) = 0;
     // Delete both files of a medium, stopping it first when it plays.
@@ -42,7 +42,7 @@ class ContentHost {
     // The host of `widget`'s window, or none.
     static ContentHost* Of(const QWidget* widget);
 
-  protected:
+protected:
     ContentHost() = default;
     ContentHost(const ContentHost&) = default;
     ContentHost& operator=(const ContentHost&) = default;

@@ -11,7 +11,8 @@ namespace {
 
 QPixmap Render(const QString& path, int side) {
     QSvgRenderer svg(path);
-    if (!svg.isValid()) return {};
+    if (!svg.isValid())
+        return {};
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     const int pixels = qRound(side * ratio);
     QPixmap pixmap(pixels, pixels);
@@ -25,7 +26,8 @@ QPixmap Render(const QString& path, int side) {
 }
 
 QPixmap Turned(const QPixmap& pixmap) {
-    if (pixmap.isNull()) return {};
+    if (pixmap.isNull())
+        return {};
     QPixmap turned = pixmap.transformed(QTransform().rotate(180));
     turned.setDevicePixelRatio(pixmap.devicePixelRatio());
     return turned;

@@ -8,7 +8,7 @@
 // ("vid", "aud", "txt", "dls", "exm") and the fold arrows ("uw"/"dw" light, "ub"/"db" dark; the
 // "d" form is the "u" form turned upside down).
 class Icon {
-  public:
+public:
     static QHash<QString, QPixmap> Icons;
 
     // Renders every entry at its size for the primary screen's pixel ratio. Needs the application

@@ -33,7 +33,9 @@ QString Compact(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-QString Tr(const char* key) { return QCoreApplication::translate("License", key); }
+QString Tr(const char* key) {
+    return QCoreApplication::translate("License", key);
+}
 
 bool Exec(QSqlQuery& q, const QVariantList& values) {
     for (const QVariant& v : values)
@@ -125,11 +127,13 @@ bool License::Store(QString* error) const {
         // A new course starts with an empty description and revision 0, so the first opening
         // fetches it; a known one keeps its folder and everything it has fetched, and only a
         // course never refreshed takes the summary of the file.
-        ok = q.prepare(QStringLiteral("INSERT OR IGNORE INTO courses (lid, cid, data, info, path, sync, star, "
-                                      "last) VALUES (?, ?, ?, ?, ?, 0, 0, ?)")) &&
-             Exec(q, {lid, course.cid, QStringLiteral("[]"), Compact(course.info), folder, stamp--});
-        ok = ok && q.prepare(QStringLiteral("UPDATE courses SET info = ? WHERE lid = ? AND cid = ? AND "
-                                            "(sync IS NULL OR sync = 0)")) &&
+        ok =
+            q.prepare(QStringLiteral("INSERT OR IGNORE INTO courses (lid, cid, data, info, path, sync, star, "
+                                     "last) VALUES (?, ?, ?, ?, ?, 0, 0, ?)")) &&
+            Exec(q, {lid, course.cid, QStringLiteral("[]"), Compact(course.info), folder, stamp--});
+        ok = ok &&
+             q.prepare(QStringLiteral("UPDATE courses SET info = ? WHERE lid = ? AND cid = ? AND "
+                                      "(sync IS NULL OR sync = 0)")) &&
              Exec(q, {Compact(course.info), lid, course.cid});
     }
     if (!ok) {
@@ -148,7 +152,8 @@ QString License::StorageRoot() {
     const QByteArray redirect = qgetenv("TARNEL_DATA_DIR");
     if (!redirect.isEmpty())
         return Database::DataDir() + QStringLiteral("/Courses");
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/TarnelPlayer");
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+           QStringLiteral("/TarnelPlayer");
 }
 
 QString License::SafeName(const QString& name, const QString& fallback) {

@@ -23,6 +23,7 @@ void Metrics::Init() {
 }
 
 QString Metrics::Elide(const QString& text) {
-    if (!fmetrics) Init();
+    if (!fmetrics)
+        Init();
     return fmetrics->elidedText(text, Qt::ElideRight, 2300);
 }

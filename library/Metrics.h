@@ -5,7 +5,7 @@
 
 // The interface font's metrics shared by the pages that elide names (course list, content tree).
 class Metrics {
-  public:
+public:
     // Null until Init; Elide initialises on first use when the window has not.
     static QFontMetrics* fmetrics;
 

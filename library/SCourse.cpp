@@ -30,9 +30,11 @@ void SCourse::Course(const QDir& dir, const QJsonObject& info, const QJsonArray&
         const QString type = item.value(QLatin1String("type")).toString();
         const bool media = type == QLatin1String("vid") || type == QLatin1String("aud");
         // A hidden segment leaves `segment` as it is, so its contents join the segment before it.
-        if (item.value(QLatin1String("stat")).toInt() == 0 && !showHidden) continue;
+        if (item.value(QLatin1String("stat")).toInt() == 0 && !showHidden)
+            continue;
         // A medium no server holds cannot be fetched, so it is not offered at all.
-        if (media && item.value(QLatin1String("cdn")).toArray().isEmpty()) continue;
+        if (media && item.value(QLatin1String("cdn")).toArray().isEmpty())
+            continue;
 
         if (type == QLatin1String("seg")) {
             segment = new WSegment(item, page);
@@ -50,10 +52,12 @@ void SCourse::Course(const QDir& dir, const QJsonObject& info, const QJsonArray&
             content = new WText(number, item, segment, gate, dir, parent);
         } else if (type == QLatin1String("exm")) {
             auto* exam = new WExam(number, item, segment, gate, passed, parent);
-            if (exam->preq) gate = exam;
+            if (exam->preq)
+                gate = exam;
             content = exam;
         }
-        if (!content) continue;
+        if (!content)
+            continue;
         if (segment)
             segment->bodyBox->addWidget(content);
         else

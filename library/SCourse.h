@@ -10,7 +10,7 @@ class QJsonObject;
 // The course page: the course's segments and contents as a tree, with the page's search.
 class SCourse : public WSPane {
     Q_OBJECT
-  public:
+public:
     explicit SCourse(QWidget* parent = nullptr);
 
     // Replaces the page's tree with the one described by the course's `info` and `data` and the

@@ -1,9 +1,9 @@
 #include "library/SCourses.h"
 
-#include "library/EntryEvent.h"
 #include "app/Configs.h"
 #include "app/Edition.h"
 #include "app/WDialog.h"
+#include "library/EntryEvent.h"
 #include "library/LibraryHost.h"
 #include "library/License.h"
 #include "library/Metrics.h"

@@ -8,11 +8,11 @@ class QLabel;
 // like every other label.
 class WAction : public QWidgetAction {
     Q_OBJECT
-  public:
+public:
     WAction(const QString& text, QObject* parent);
 
     QLabel* Label() const { return label; }
 
-  private:
+private:
     QLabel* label; // owned by the action as its default widget
 };

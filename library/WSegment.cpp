@@ -19,7 +19,8 @@ namespace Tree {
 QString DescText(const QString& desc, const QString& mark) {
     static const QRegularExpression spaces(QStringLiteral("\\s"));
     const QString visible = QTextDocumentFragment::fromHtml(desc).toPlainText().remove(spaces);
-    if (visible.isEmpty()) return QString();
+    if (visible.isEmpty())
+        return QString();
     return QStringLiteral("<style>a {color: #FF0}</style><div style='line-height: 1.1;'>") + mark + desc +
            QStringLiteral("</div>");
 }

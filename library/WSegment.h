@@ -13,7 +13,7 @@ class WSegHead;
 // An element of the content tree that the search box filters.
 class WSearch : public QFrame {
     Q_OBJECT
-  public:
+public:
     explicit WSearch(QWidget* parent = nullptr) : QFrame(parent) {}
 
     // Filters this element for `text` (lower-cased) and tells whether it stays visible.
@@ -27,7 +27,7 @@ class WSearch : public QFrame {
 // contents. Starts folded.
 class WSegment : public WSearch {
     Q_OBJECT
-  public:
+public:
     WSegment(const QJsonObject& item, QWidget* parent);
 
     // Filters the contents; the segment stays while any of them does or its own texts match. Its
@@ -43,7 +43,7 @@ class WSegment : public WSearch {
 };
 
 class WSegHead : public QWidget {
-  public:
+public:
     WSegHead(WSegment* segment, QWidget* parent);
 
     // Shows the arrow of the folded (false) or unfolded (true) state.
@@ -55,7 +55,7 @@ class WSegHead : public QWidget {
     QLabel* arrow;
     QGraphicsOpacityEffect* opacity; // on `arrow`
 
-  protected:
+protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 };
 

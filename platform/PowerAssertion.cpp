@@ -18,7 +18,9 @@ bool ServicePresent() {
 
 } // namespace
 
-PowerAssertion::~PowerAssertion() { Release(); }
+PowerAssertion::~PowerAssertion() {
+    Release();
+}
 
 void PowerAssertion::Create(const QString& assertionType, int assertionLevel, const QString& name) {
     if (held)
@@ -41,7 +43,8 @@ void PowerAssertion::Release() {
     held = false;
     if (cookie == 0)
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("UnInhibit"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("UnInhibit"));
     call << cookie;
     QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
     cookie = 0;

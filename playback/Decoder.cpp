@@ -6,8 +6,8 @@
 
 #include <QDir>
 #include <QMetaMethod>
-#include <mutex>
 #include <QStorageInfo>
+#include <mutex>
 
 extern "C" {
 #include <libavfilter/buffersink.h>

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include <QFile>
-#include <mutex>
 #include <QString>
 #include <QThread>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -144,7 +144,7 @@ private:
     std::atomic<int> declared{0}; // bytes of the complete media file; also read by DlTimeEmit
     std::atomic<int> dropped{0};
 
-    std::mutex dlLock;       // one available-time walk at a time; guards indexCursor
+    std::mutex dlLock;   // one available-time walk at a time; guards indexCursor
     int indexCursor = 0; // audio index entry reached by the last walk
     QString folder;      // GUI thread only; copied into each queued run
 

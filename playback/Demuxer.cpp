@@ -17,7 +17,8 @@ bool Demuxer::Claimed(AVIOContext* pb) {
     std::vector<uint8_t> buf(ProbeBytes + AVPROBE_PADDING_SIZE, 0);
     const int n = avio_read(pb, buf.data(), ProbeBytes);
     avio_seek(pb, 0, SEEK_SET);
-    if (n <= 0) return false;
+    if (n <= 0)
+        return false;
     AVProbeData probe{};
     probe.buf = buf.data();
     probe.buf_size = n;
@@ -38,10 +39,12 @@ int Demuxer::Open(AVIOContext* pb) {
 }
 
 int Demuxer::FindStreamInfo() {
-    if (stock) return avformat_find_stream_info(stock, nullptr);
+    if (stock)
+        return avformat_find_stream_info(stock, nullptr);
     AVFormatContext* ctx = vesk->Context();
     for (unsigned i = 0; i < ctx->nb_streams; i++)
-        if (ctx->streams[i]->codecpar->codec_id == AV_CODEC_ID_NONE) return AVERROR_INVALIDDATA;
+        if (ctx->streams[i]->codecpar->codec_id == AV_CODEC_ID_NONE)
+            return AVERROR_INVALIDDATA;
     return ctx->nb_streams > 0 ? 0 : AVERROR_STREAM_NOT_FOUND;
 }
 
@@ -50,12 +53,14 @@ int Demuxer::Read(AVPacket* pkt) {
 }
 
 int Demuxer::Seek(int stream, int64_t timestamp, int flags) {
-    if (stock) return av_seek_frame(stock, stream, timestamp, flags);
+    if (stock)
+        return av_seek_frame(stock, stream, timestamp, flags);
     return vesk->ReadSeek(stream, timestamp, flags);
 }
 
 void Demuxer::Flush() {
-    if (stock) avformat_flush(stock);
+    if (stock)
+        avformat_flush(stock);
 }
 
 void Demuxer::Close() {
@@ -63,7 +68,8 @@ void Demuxer::Close() {
         vesk->ReadClose();
         vesk.reset();
     }
-    if (stock) avformat_close_input(&stock);
+    if (stock)
+        avformat_close_input(&stock);
 }
 
 AVFormatContext* Demuxer::Context() const {

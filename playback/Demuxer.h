@@ -12,7 +12,7 @@ extern "C" {
 // the course container reader when its probe claims them; anything else goes to FFmpeg's own
 // demuxers, the way probing would pick among them.
 class Demuxer {
-  public:
+public:
     Demuxer() = default;
     ~Demuxer() { Close(); }
     Demuxer(const Demuxer&) = delete;
@@ -35,7 +35,7 @@ class Demuxer {
     // The course container reader, or null for other files.
     const VeskReader* Vesk() const { return vesk.get(); }
 
-  private:
+private:
     bool Claimed(AVIOContext* pb);
 
     AVFormatContext* stock = nullptr; // FFmpeg's context; null once the course reader took over

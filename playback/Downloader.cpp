@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include <mutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QUrl>
+#include <mutex>
 
 #include "app/Network.h"
 #include "playback/Decoder.h"

@@ -4,9 +4,9 @@
 
 #include <QFile>
 #include <QList>
-#include <mutex>
 #include <QString>
 #include <QThread>
+#include <mutex>
 
 #include "app/Edition.h"
 
@@ -82,8 +82,8 @@ private:
     void Retry(int networkError);
     void SetStatus(const QString& text);
 
-    QFile* const file;       // the decoder's media file object
-    Decoder* const decoder;  // told after every write, for the playable time
+    QFile* const file;           // the decoder's media file object
+    Decoder* const decoder;      // told after every write, for the playable time
     mutable std::mutex fileLock; // one positioning + transfer on `file` at a time
     std::mutex controlLock;      // a request's start against the run's end
     mutable std::mutex textLock; // guards `status` and `base`

@@ -86,7 +86,8 @@ private Q_SLOTS:
         QTest::newRow("bool 0 is false") << "pcont" << QByteArray("0") << QVariant(false);
         QTest::newRow("bool garbage is false") << "vgpu" << QByteArray("yes") << QVariant(false);
         QTest::newRow("text utf-8") << "plang" << QByteArray("Kurdi") << QVariant(QString("Kurdi"));
-        QTest::newRow("device utf-8") << "adevice" << QString("بلندگو").toUtf8() << QVariant(QString("بلندگو"));
+        QTest::newRow("device utf-8")
+            << "adevice" << QString("بلندگو").toUtf8() << QVariant(QString("بلندگو"));
     }
     void loadConverts() {
         QFETCH(QString, key);
@@ -96,10 +97,14 @@ private Q_SLOTS:
         Store("nonsense", "1"); // unknown keys are skipped
         Configs c;
         c.Load();
-        const QMap<QString, QVariant> actual = {
-            {"vquality", int(c.vquality)}, {"pcache", int(c.pcache)}, {"prate", int(c.prate)},
-            {"dlfrom", int(c.dlfrom)},     {"pcont", bool(c.pcont)},   {"vgpu", bool(c.vgpu)},
-            {"plang", c.plang},            {"adevice", c.AudioDevice()}};
+        const QMap<QString, QVariant> actual = {{"vquality", int(c.vquality)},
+                                                {"pcache", int(c.pcache)},
+                                                {"prate", int(c.prate)},
+                                                {"dlfrom", int(c.dlfrom)},
+                                                {"pcont", bool(c.pcont)},
+                                                {"vgpu", bool(c.vgpu)},
+                                                {"plang", c.plang},
+                                                {"adevice", c.AudioDevice()}};
         QCOMPARE(actual.value(key), loaded);
     }
 

@@ -60,7 +60,8 @@ private Q_SLOTS:
         QVERIFY(Database::Open());
         QVERIFY(QFile::exists(dir->path() + "/data/deeper/kx5.db"));
         Database::Schema();
-        const QStringList expected = {"configs", "courses", "downloads", "licenses", "metas", "uniq", "uploads"};
+        const QStringList expected = {"configs", "courses", "downloads", "licenses",
+                                      "metas",   "uniq",    "uploads"};
         QCOMPARE(Tables(QSqlDatabase::database()), expected);
         QSqlQuery q("SELECT val FROM configs");
         QVERIFY(q.next());
@@ -120,8 +121,9 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(Database::DataDir() + "/kx.db"));
         const QStringList backups = QDir(Database::DataDir()).entryList({"kx4@*.db"});
         QCOMPARE(backups.size(), 1);
-        QVERIFY2(QRegularExpression("^kx4@\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d\\.db$").match(backups[0]).hasMatch(),
-                 qPrintable(backups[0]));
+        QVERIFY2(
+            QRegularExpression("^kx4@\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d\\.db$").match(backups[0]).hasMatch(),
+            qPrintable(backups[0]));
 
         Database::Schema(); // the next start finds no old file
         QCOMPARE(Count("SELECT COUNT(*) FROM courses"), 2);

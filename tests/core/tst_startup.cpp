@@ -14,6 +14,7 @@
 
 namespace {
 
+// clang-format off
 const char* const kRules[] = {
     "Win {background: #000; border: 0px}",
     "WSide {background: #110022}",
@@ -90,6 +91,7 @@ const char* const kRules[] = {
     "#size {font-size: 13px; font-weight:bold; color: #999}",
     "WSegment > #head > #name {font-size: 15px; font-weight: bold}",
 };
+// clang-format on
 
 struct Run {
     int status = -1;
@@ -110,7 +112,8 @@ Run Start(const QString& dataDir, const QString& lang) {
     p.start(qEnvironmentVariable("TARNEL_BIN_DIR") + "/TarnelPlayer", QStringList());
     if (!p.waitForFinished(60000))
         p.kill();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput())};
 }
 
 QString StoredLanguage(const QString& dataDir) {
@@ -153,7 +156,8 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::applicationName(), QString("TarnelPlayer"));
         QCOMPARE(QCoreApplication::applicationVersion(), QString("5.3.2.32"));
         QVERIFY(!QApplication::windowIcon().isNull());
-        QCOMPARE(QApplication::palette().brush(QPalette::Disabled, QPalette::Light).color(), QColor(0, 0, 0, 0));
+        QCOMPARE(QApplication::palette().brush(QPalette::Disabled, QPalette::Light).color(),
+                 QColor(0, 0, 0, 0));
         QVERIFY(API.startsWith("https://"));
         QVERIFY(API.contains("/?p=2&v=32&u="));
         QCOMPARE(langs, QStringList({"Arabic", "English", "Farsi", "Kurdi"}));
@@ -168,7 +172,8 @@ private Q_SLOTS:
             QCOMPARE(QFontInfo(f).family(), QString("kxfont"));
             QFontMetrics m(f);
             // Latin, Arabic, Persian (keheh, yeh, peh) and Sorani (ae, reh with small v, oe).
-            for (uint c : {uint('A'), uint('z'), 0x0639u, 0x06A9u, 0x06CCu, 0x067Eu, 0x06D5u, 0x0695u, 0x06C6u})
+            for (uint c :
+                 {uint('A'), uint('z'), 0x0639u, 0x06A9u, 0x06CCu, 0x067Eu, 0x06D5u, 0x0695u, 0x06C6u})
                 QVERIFY2(m.inFont(QChar(c)), qPrintable(QString::number(c, 16)));
         }
     }
@@ -197,11 +202,16 @@ private Q_SLOTS:
     void chooserPreselectsSystemLanguage_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("Arabic") << "ar_EG.UTF-8" << "Arabic";
-        QTest::newRow("English") << "en_GB.UTF-8" << "English";
-        QTest::newRow("Persian falls back") << "fa_IR.UTF-8" << "English";
-        QTest::newRow("Kurdish falls back") << "ckb_IQ.UTF-8" << "English";
-        QTest::newRow("German falls back") << "de_DE.UTF-8" << "English";
+        QTest::newRow("Arabic") << "ar_EG.UTF-8"
+                                << "Arabic";
+        QTest::newRow("English") << "en_GB.UTF-8"
+                                 << "English";
+        QTest::newRow("Persian falls back") << "fa_IR.UTF-8"
+                                            << "English";
+        QTest::newRow("Kurdish falls back") << "ckb_IQ.UTF-8"
+                                            << "English";
+        QTest::newRow("German falls back") << "de_DE.UTF-8"
+                                           << "English";
     }
     void chooserPreselectsSystemLanguage() {
         QFETCH(QString, locale);

@@ -23,7 +23,10 @@ private Q_SLOTS:
         const QPoint got = dialog->mapToGlobal(dialog->rect().center());
         QVERIFY2((want - got).manhattanLength() <= 2,
                  qPrintable(QString("window centre %1,%2 dialog centre %3,%4")
-                                .arg(want.x()).arg(want.y()).arg(got.x()).arg(got.y())));
+                                .arg(want.x())
+                                .arg(want.y())
+                                .arg(got.x())
+                                .arg(got.y())));
         QVERIFY(dialog->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         QVERIFY(dialog->minimumWidth() >= 330);

@@ -14,7 +14,8 @@
 
 CourseDoc LoadCourse(const QString& name) {
     QFile file(qEnvironmentVariable("TARNEL_SOURCE_DIR") + QStringLiteral("/tests/library/data/") + name);
-    if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(file.fileName()));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(file.fileName()));
     QJsonParseError error;
     const QJsonObject root = QJsonDocument::fromJson(file.readAll(), &error).object();
     if (error.error != QJsonParseError::NoError)
@@ -30,7 +31,8 @@ Host::Host() : page(new SCourse(this)) {
 }
 
 QSqlQuery& Host::DownloadQuery() {
-    if (!query) query = std::make_unique<QSqlQuery>();
+    if (!query)
+        query = std::make_unique<QSqlQuery>();
     return *query;
 }
 
@@ -40,13 +42,15 @@ void Host::Build(const CourseDoc& doc, const QString& dir) {
 
 WContent* Host::Content(int number) const {
     for (WContent* content : page->content->findChildren<WContent*>())
-        if (content->number == number) return content;
+        if (content->number == number)
+            return content;
     return nullptr;
 }
 
 WSegment* Host::Segment(const QString& name) const {
     for (WSegment* segment : page->content->findChildren<WSegment*>())
-        if (segment->name == name) return segment;
+        if (segment->name == name)
+            return segment;
     return nullptr;
 }
 
@@ -59,7 +63,8 @@ QString Entry(const WContent* content) {
 QList<QWidget*> Widgets(const QLayout* layout) {
     QList<QWidget*> widgets;
     for (int i = 0; layout && i < layout->count(); ++i)
-        if (QWidget* w = layout->itemAt(i)->widget()) widgets.append(w);
+        if (QWidget* w = layout->itemAt(i)->widget())
+            widgets.append(w);
     return widgets;
 }
 
@@ -71,7 +76,8 @@ QString Outline(const SCourse& page) {
         if (auto* segment = qobject_cast<WSegment*>(w)) {
             QStringList entries;
             for (QWidget* inner : Widgets(segment->bodyBox))
-                if (auto* content = qobject_cast<WContent*>(inner)) entries.append(Entry(content));
+                if (auto* content = qobject_cast<WContent*>(inner))
+                    entries.append(Entry(content));
             parts.append("[" + segment->name + "] " + entries.join(", "));
         } else if (auto* content = qobject_cast<WContent*>(w)) {
             parts.append(Entry(content));
@@ -88,12 +94,14 @@ QStringList WithPopup(const std::function<void()>& open, const std::function<voi
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
+        if (!menu)
+            return;
         poll.stop();
         texts.clear();
         for (QAction* action : menu->actions())
             texts.append(action->text());
-        if (act) act(menu);
+        if (act)
+            act(menu);
         menu->close();
     });
     poll.start();

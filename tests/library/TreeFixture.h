@@ -28,7 +28,7 @@ CourseDoc LoadCourse(const QString& name);
 
 // Stands in for the main window: records what the tree asks of it.
 class Host : public QWidget, public ContentHost {
-  public:
+public:
     Host();
 
     void Start(WContent* content) override { started.append(content); }

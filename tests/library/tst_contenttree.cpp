@@ -47,7 +47,7 @@ QByteArray Png(const QPixmap& pixmap) {
 
 // A search page that only records what it is asked to filter.
 class CountingPane : public WSPane {
-  public:
+public:
     QStringList calls;
     void Search(const QString& text) override { calls.append(text); }
 };
@@ -64,7 +64,8 @@ QString Shown(const SCourse& page) {
 }
 
 void MakeFile(const QString& path, int bytes) {
-    if (bytes < 0) return;
+    if (bytes < 0)
+        return;
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(QByteArray(bytes, 'v')), qint64(bytes));
@@ -72,7 +73,8 @@ void MakeFile(const QString& path, int bytes) {
 
 QAction* Find(QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions())
-        if (action->text() == text) return action;
+        if (action->text() == text)
+            return action;
     return nullptr;
 }
 
@@ -91,10 +93,10 @@ class TestContentTree : public QObject {
     QTemporaryDir data;
     QStringList opened;
 
-  public Q_SLOTS:
+public Q_SLOTS:
     void recordUrl(const QUrl& url) { opened.append(url.toString()); }
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void initTestCase() {
         QVERIFY(data.isValid());
         qputenv("TARNEL_DATA_DIR", data.path().toLocal8Bit());
@@ -561,7 +563,8 @@ class TestContentTree : public QObject {
             const QStringList entries =
                 WithPopup([&] { media->Menu(QPoint(5, 5)); },
                           [](QMenu* menu) {
-                              if (QAction* action = Find(menu, "Add to Download List")) action->trigger();
+                              if (QAction* action = Find(menu, "Add to Download List"))
+                                  action->trigger();
                           });
             QCOMPARE(entries, QStringList{"Add to Download List"});
         };
@@ -635,7 +638,8 @@ class TestContentTree : public QObject {
         QPushButton* chosen = nullptr;
         for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
             buttons.append(b->text());
-            if (b->text() == button) chosen = b;
+            if (b->text() == button)
+                chosen = b;
         }
         QCOMPARE(buttons, (QStringList{"Cancel", "Delete File"}));
         QVERIFY(host.removed.isEmpty());

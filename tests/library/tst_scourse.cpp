@@ -41,7 +41,7 @@ class TestSCourse : public QObject {
 
     Configs configs;
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void initTestCase() {
         Main::Look(*qApp);
         CONFS = &configs;
@@ -226,7 +226,8 @@ class TestSCourse : public QObject {
         host.Build(doc);
         WContent* found = nullptr;
         for (WContent* c : host.page->content->findChildren<WContent*>())
-            if (c->name == content) found = c;
+            if (c->name == content)
+                found = c;
         QVERIFY(found);
         QCOMPARE(found->preqExam ? found->preqExam->name : QString(), gate);
     }
@@ -282,7 +283,8 @@ class TestSCourse : public QObject {
         host.Build(LoadCourse("durations.json"));
         WContent* found = nullptr;
         for (WContent* c : host.page->content->findChildren<WContent*>())
-            if (c->name == content) found = c;
+            if (c->name == content)
+                found = c;
         QVERIFY(found);
         QCOMPARE(found->duration, seconds);
         if (label == "-") {

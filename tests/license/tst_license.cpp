@@ -78,11 +78,22 @@ private Q_SLOTS:
         QTest::newRow("array") << QByteArray("[1,2]") << unreadable;
         QTest::newRow("truncated") << LicenseJson({Course(kCid1, "A")}).left(40) << unreadable;
         QTest::newRow("no courses") << LicenseJson({}) << invalid;
-        QTest::newRow("short lid") << QByteArray(R"({"lid":"0a0b","info":{},"user":{},"courses":[{"cid":"aaaaaaaaaaaaaaaaaaaaaaaa","info":{}}]})") << invalid;
-        QTest::newRow("lid not hex") << QByteArray(R"({"lid":"zzzzzzzzzzzzzzzzzzzzzzzz","info":{},"user":{},"courses":[{"cid":"aaaaaaaaaaaaaaaaaaaaaaaa","info":{}}]})") << invalid;
-        QTest::newRow("bad cid among good") << LicenseJson({Course(kCid1, "A"), Course("xyz", "B")}) << invalid;
-        QTest::newRow("course info not object") << LicenseJson({QJsonObject{{"cid", kCid1}, {"info", "A"}}}) << invalid;
-        QTest::newRow("user missing") << QByteArray(R"({"lid":"0a0b0c0d0e0f101112131415","info":{},"courses":[{"cid":"aaaaaaaaaaaaaaaaaaaaaaaa","info":{}}]})") << invalid;
+        QTest::newRow("short lid")
+            << QByteArray(
+                   R"({"lid":"0a0b","info":{},"user":{},"courses":[{"cid":"aaaaaaaaaaaaaaaaaaaaaaaa","info":{}}]})")
+            << invalid;
+        QTest::newRow("lid not hex")
+            << QByteArray(
+                   R"({"lid":"zzzzzzzzzzzzzzzzzzzzzzzz","info":{},"user":{},"courses":[{"cid":"aaaaaaaaaaaaaaaaaaaaaaaa","info":{}}]})")
+            << invalid;
+        QTest::newRow("bad cid among good")
+            << LicenseJson({Course(kCid1, "A"), Course("xyz", "B")}) << invalid;
+        QTest::newRow("course info not object")
+            << LicenseJson({QJsonObject{{"cid", kCid1}, {"info", "A"}}}) << invalid;
+        QTest::newRow("user missing")
+            << QByteArray(
+                   R"({"lid":"0a0b0c0d0e0f101112131415","info":{},"courses":[{"cid":"aaaaaaaaaaaaaaaaaaaaaaaa","info":{}}]})")
+            << invalid;
     }
     void badFilesChangeNothing() {
         QFETCH(QByteArray, bytes);
@@ -98,8 +109,9 @@ private Q_SLOTS:
     }
 
     void importAddsEntryAndCourses() {
-        QCOMPARE(License::Import(Write(LicenseJson({Course(kCid1, "Intro: Video/Audio?"), Course(kCid2, "..")}))),
-                 QString());
+        QCOMPARE(
+            License::Import(Write(LicenseJson({Course(kCid1, "Intro: Video/Audio?"), Course(kCid2, "..")}))),
+            QString());
         QCOMPARE(Count("SELECT COUNT(*) FROM licenses"), 1);
         QCOMPARE(Value("SELECT lid FROM licenses").toByteArray(), QByteArray::fromHex(kLid));
         QCOMPARE(Value("SELECT user FROM licenses").toByteArray(), QByteArray(R"({"confs":1})"));
@@ -115,50 +127,68 @@ private Q_SLOTS:
     }
 
     void reimportUpdatesWithoutLosingAnything() {
-        QCOMPARE(License::Import(Write(LicenseJson({Course(kCid1, "One"), Course(kCid2, "Two")}))), QString());
+        QCOMPARE(License::Import(Write(LicenseJson({Course(kCid1, "One"), Course(kCid2, "Two")}))),
+                 QString());
         QSqlQuery q;
         // What the library gathered since: a refreshed description, a position, a queued file.
-        QVERIFY(q.exec(QString("UPDATE courses SET data = '[{\"t\":1}]', info = '{\"name\":\"Server\"}', sync = 77, "
-                               "last = 5 WHERE cid = x'%1'").arg(kCid1)));
+        QVERIFY(q.exec(
+            QString("UPDATE courses SET data = '[{\"t\":1}]', info = '{\"name\":\"Server\"}', sync = 77, "
+                    "last = 5 WHERE cid = x'%1'")
+                .arg(kCid1)));
         QVERIFY(q.exec("INSERT INTO metas (id, key, num) VALUES (x'01', 0, 33)"));
         QVERIFY(q.exec(QString("INSERT INTO downloads (lid, cid, mid, low) VALUES (x'%1', x'%2', x'01', 0)")
                            .arg(kLid, kCid1)));
-        const QString path1 = Value(QString("SELECT path FROM courses WHERE cid = x'%1'").arg(kCid1)).toString();
+        const QString path1 =
+            Value(QString("SELECT path FROM courses WHERE cid = x'%1'").arg(kCid1)).toString();
 
         const QString third = "cccccccccccccccccccccccc";
-        QCOMPARE(License::Import(Write(LicenseJson({Course(kCid1, "One renamed"), Course(kCid2, "Two renamed"),
-                                                    Course(third.toLatin1().constData(), "One")},
-                                                   QJsonObject{{"confs", 3}}))),
-                 QString());
+        QCOMPARE(
+            License::Import(Write(LicenseJson({Course(kCid1, "One renamed"), Course(kCid2, "Two renamed"),
+                                               Course(third.toLatin1().constData(), "One")},
+                                              QJsonObject{{"confs", 3}}))),
+            QString());
         QCOMPARE(Count("SELECT COUNT(*) FROM licenses"), 1);
         QCOMPARE(Count("SELECT COUNT(*) FROM courses"), 3);
-        QCOMPARE(Value(QString("SELECT data FROM courses WHERE cid = x'%1'").arg(kCid1)).toString(), QString("[{\"t\":1}]"));
-        QCOMPARE(Value(QString("SELECT info FROM courses WHERE cid = x'%1'").arg(kCid1)).toString(), QString("{\"name\":\"Server\"}"));
+        QCOMPARE(Value(QString("SELECT data FROM courses WHERE cid = x'%1'").arg(kCid1)).toString(),
+                 QString("[{\"t\":1}]"));
+        QCOMPARE(Value(QString("SELECT info FROM courses WHERE cid = x'%1'").arg(kCid1)).toString(),
+                 QString("{\"name\":\"Server\"}"));
         QCOMPARE(Value(QString("SELECT sync FROM courses WHERE cid = x'%1'").arg(kCid1)).toInt(), 77);
         QCOMPARE(Value(QString("SELECT path FROM courses WHERE cid = x'%1'").arg(kCid1)).toString(), path1);
         // Never refreshed: the file's summary is the best there is.
-        QVERIFY(Value(QString("SELECT info FROM courses WHERE cid = x'%1'").arg(kCid2)).toString().contains("Two renamed"));
+        QVERIFY(Value(QString("SELECT info FROM courses WHERE cid = x'%1'").arg(kCid2))
+                    .toString()
+                    .contains("Two renamed"));
         QCOMPARE(Value("SELECT user FROM licenses").toByteArray(), QByteArray(R"({"confs":3})"));
         QCOMPARE(Count("SELECT COUNT(*) FROM metas"), 1);
         QCOMPARE(Count("SELECT COUNT(*) FROM downloads"), 1);
         // A second course called "One" gets a folder of its own.
-        const QString path3 = Value(QString("SELECT path FROM courses WHERE cid = x'%1'").arg(third)).toString();
+        const QString path3 =
+            Value(QString("SELECT path FROM courses WHERE cid = x'%1'").arg(third)).toString();
         QVERIFY2(path3 != path1 && path3.startsWith(path1), qPrintable(path3));
     }
 
     void safeNames_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("safe");
-        QTest::newRow("plain") << "Course 1" << "Course 1";
-        QTest::newRow("separators") << "a/b\\c" << "a b c";
-        QTest::newRow("parent") << "../../etc" << "etc";
-        QTest::newRow("dots only") << "..." << "fallback";
-        QTest::newRow("reserved") << "x:*?\"<>|y" << "x y";
+        QTest::newRow("plain") << "Course 1"
+                               << "Course 1";
+        QTest::newRow("separators") << "a/b\\c"
+                                    << "a b c";
+        QTest::newRow("parent") << "../../etc"
+                                << "etc";
+        QTest::newRow("dots only") << "..."
+                                   << "fallback";
+        QTest::newRow("reserved") << "x:*?\"<>|y"
+                                  << "x y";
         QTest::newRow("control") << QString("a\nb\tc") << "a b c";
-        QTest::newRow("trailing dot") << "name." << "name";
-        QTest::newRow("persian kept") << "آموزش پایتون" << "آموزش پایتون";
+        QTest::newRow("trailing dot") << "name."
+                                      << "name";
+        QTest::newRow("persian kept") << "آموزش پایتون"
+                                      << "آموزش پایتون";
         QTest::newRow("long") << QString(200, 'x') << QString(80, 'x');
-        QTest::newRow("empty") << "" << "fallback";
+        QTest::newRow("empty") << ""
+                               << "fallback";
     }
     void safeNames() {
         QFETCH(QString, name);

@@ -17,9 +17,9 @@ class ScreenSaver : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
 public:
     std::mutex lock;
-    std::set<uint> active;       // guarded by lock
-    QStringList calls;           // guarded by lock
-    uint next = 41;              // service thread only
+    std::set<uint> active; // guarded by lock
+    QStringList calls;     // guarded by lock
+    uint next = 41;        // service thread only
 
 public Q_SLOTS:
     uint Inhibit(const QString& app, const QString& reason) {
@@ -88,7 +88,8 @@ private Q_SLOTS:
         QDBusConnection svc = QDBusConnection::connectToBus(qgetenv("DBUS_SESSION_BUS_ADDRESS"), "svc");
         QVERIFY(svc.registerObject("/org/freedesktop/ScreenSaver", service, QDBusConnection::ExportAllSlots));
         QVERIFY(svc.registerService("org.freedesktop.ScreenSaver"));
-        QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.ScreenSaver"));
+        QTRY_VERIFY(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.ScreenSaver"));
 
         PowerAssertion a;
         a.Create("NoDisplaySleepAssertion", 255, "Palying Video");
@@ -109,7 +110,10 @@ private Q_SLOTS:
         }
         QCOMPARE(Active(), size_t(0));
         a.Create("NoDisplaySleepAssertion", 255, "Palying Video");
-        { PowerAssertion gone; gone.Create("NoDisplaySleepAssertion", 255, "x"); }
+        {
+            PowerAssertion gone;
+            gone.Create("NoDisplaySleepAssertion", 255, "x");
+        }
         QCOMPARE(Active(), size_t(1)); // the destroyed one let go of its own
         a.Release();
         QCOMPARE(Active(), size_t(0));

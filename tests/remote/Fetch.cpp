@@ -6,7 +6,8 @@
 
 QByteArray Fetched::Header(const QByteArray& name) const {
     for (const auto& h : headers) {
-        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
     }
     return QByteArray();
 }
@@ -30,7 +31,8 @@ Fetched Fetch(QNetworkAccessManager* manager, const QUrl& url, bool post, const 
     f.body = reply->readAll();
     f.headers = reply->rawHeaderPairs();
     QObject::disconnect(reply, nullptr, nullptr, nullptr);
-    if (!f.finished) reply->abort();
+    if (!f.finished)
+        reply->abort();
     reply->deleteLater();
     return f;
 }

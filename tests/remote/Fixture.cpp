@@ -45,7 +45,8 @@ bool MakeRoot(const QString& root) {
         const QString from = it.next();
         const QString to = root + from.mid(sample.size());
         QDir().mkpath(QFileInfo(to).absolutePath());
-        if (!QFile::copy(from, to)) return false;
+        if (!QFile::copy(from, to))
+            return false;
         ++copied;
     }
     return copied > 0 && Write(QStringLiteral("%1/%2/%3/%4").arg(root, kLid, kCid, kMedium), MediumBytes()) &&

@@ -22,7 +22,7 @@ class TestNetwork : public QObject {
         return QStringLiteral("http://127.0.0.1:%1").arg(s.Port());
     }
 
-  private slots:
+private slots:
     void initTestCase() {
         QVERIFY(root.isValid());
         QVERIFY(fixture::MakeRoot(root.path()));
@@ -91,7 +91,8 @@ class TestNetwork : public QObject {
         bool valid = !ok;
         const QNetworkProxy p = Network::ProxyFromSetting(setting, &valid);
         QCOMPARE(valid, ok);
-        if (!ok) return;
+        if (!ok)
+            return;
         QCOMPARE(int(p.type()), type);
         QCOMPARE(p.hostName(), host);
         QCOMPARE(int(p.port()), port);

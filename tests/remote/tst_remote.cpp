@@ -50,7 +50,8 @@ QJsonObject ReadJson(const QString& path) {
 remote::Script ScriptOf(const QByteArray& json) {
     QString problem;
     remote::Script s = remote::Script::FromJson(json, &problem);
-    if (!problem.isEmpty()) qFatal("bad script in the test itself: %s", qPrintable(problem));
+    if (!problem.isEmpty())
+        qFatal("bad script in the test itself: %s", qPrintable(problem));
     return s;
 }
 
@@ -70,7 +71,7 @@ class TestRemote : public QObject {
             .arg(edition.serviceHost, piece, publisher.isEmpty() ? edition.publisherId : publisher);
     }
 
-  private slots:
+private slots:
     void initTestCase() {
         QVERIFY(root.isValid());
         QVERIFY(fixture::MakeRoot(root.path()));
@@ -404,7 +405,8 @@ class TestRemote : public QObject {
         QCOMPARE(f.status, status);
         QCOMPARE(sim->Requests().last().kind, 11);
         QCOMPARE(sim->Requests().last().body, body);
-        if (status != 200) return;
+        if (status != 200)
+            return;
 
         const QJsonObject answer = QJsonDocument::fromJson(f.body).object();
         const QString folder = root.path() + QLatin1Char('/') + fixture::kLid;
@@ -459,7 +461,8 @@ class TestRemote : public QObject {
         const Fetched f = Fetch(manager.get(), QUrl(Api(piece), QUrl::StrictMode));
         QVERIFY(f.finished);
         QCOMPARE(f.status, status);
-        if (status == 200) QVERIFY(f.body == body);
+        if (status == 200)
+            QVERIFY(f.body == body);
         QCOMPARE(sim->Requests().last().role, Role::Service);
         QCOMPARE(sim->Requests().last().method, QStringLiteral("GET"));
     }
@@ -615,7 +618,8 @@ class TestRemote : public QObject {
         QVERIFY(log.open(QIODevice::ReadOnly));
         QList<QJsonObject> logged;
         for (const QByteArray& line : log.readAll().split('\n')) {
-            if (!line.isEmpty()) logged << QJsonDocument::fromJson(line).object();
+            if (!line.isEmpty())
+                logged << QJsonDocument::fromJson(line).object();
         }
         bool sawRedirect = false, sawCheck = false;
         for (const QJsonObject& o : logged) {

@@ -85,7 +85,8 @@ bool Remote(const QCommandLineParser& p, Options& o) {
 bool Pair(const QString& text, QChar sep, int& a, int& b) {
     const QStringList parts = text.split(sep);
     bool ok1 = false, ok2 = false;
-    if (parts.size() < 2) return false;
+    if (parts.size() < 2)
+        return false;
     a = parts[0].toInt(&ok1);
     b = parts[1].toInt(&ok2);
     return ok1 && ok2;
@@ -110,16 +111,21 @@ bool Fill(const QCommandLineParser& p, Options& o) {
     if (p.isSet("seek")) {
         ok = ok && Pair(p.value("seek"), ':', o.seekAt, o.seekTo);
         const QStringList parts = p.value("seek").split(':');
-        if (parts.size() > 2) o.seekFlags = parts[2].toInt();
+        if (parts.size() > 2)
+            o.seekFlags = parts[2].toInt();
     }
-    if (p.isSet("pause")) ok = ok && Pair(p.value("pause"), ':', o.pauseAt, o.resumeAt);
-    if (p.isSet("size")) ok = ok && Pair(p.value("size"), 'x', o.width, o.height);
+    if (p.isSet("pause"))
+        ok = ok && Pair(p.value("pause"), ':', o.pauseAt, o.resumeAt);
+    if (p.isSet("size"))
+        ok = ok && Pair(p.value("size"), 'x', o.width, o.height);
     o.gpu = p.isSet("gpu");
     o.nullAudio = p.isSet("null-audio");
     o.frames = p.isSet("frames");
     o.mono = p.isSet("mono") ? 1 : 0;
-    if (p.isSet("device")) o.device = p.value("device");
-    if (p.isSet("sample")) o.sample = p.value("sample");
+    if (p.isSet("device"))
+        o.device = p.value("device");
+    if (p.isSet("sample"))
+        o.sample = p.value("sample");
     if (p.isSet("remote"))
         ok = ok && Remote(p, o);
     return ok;

@@ -34,7 +34,8 @@ Session::Session(const Options& o) : options(o), configs(std::make_unique<Config
     CONFS->arate = o.arate;
     CONFS->amono = o.mono;
     CONFS->SetSampleType(o.sample);
-    if (!o.device.isEmpty()) CONFS->SetAudioDevice(o.device);
+    if (!o.device.isEmpty())
+        CONFS->SetAudioDevice(o.device);
     decoder = std::make_unique<Decoder>();
 }
 
@@ -48,10 +49,12 @@ bool Session::Prepare() {
     if (options.Remote())
         return PrepareRemote();
     const QFileInfo info(options.file);
-    if (!folder.isValid()) return false;
+    if (!folder.isValid())
+        return false;
     medium.id = QByteArray::fromHex("00000000000000000000c0de");
     const QString link = folder.filePath(medium.FileName(false));
-    if (!QFile::link(info.absoluteFilePath(), link)) return false;
+    if (!QFile::link(info.absoluteFilePath(), link))
+        return false;
     medium.size[0] = static_cast<int>(info.size());
     medium.audio = false;
     decoder->SetFolder(folder.path());
@@ -87,14 +90,14 @@ void Session::Connect() {
     });
     QObject::connect(d, &Decoder::Playing, &context, [this](int s, bool after) { OnPlaying(s, after); });
     QObject::connect(d, &Decoder::Paint, &context, [this](AVFrame* f) { OnPaint(f); });
-    QObject::connect(d, &Decoder::Error, &context,
-                     [this](int c, int s, const QString& t) {
-                         handover::Acquire();
-                         OnError(c, s, t);
-                     });
+    QObject::connect(d, &Decoder::Error, &context, [this](int c, int s, const QString& t) {
+        handover::Acquire();
+        OnError(c, s, t);
+    });
     QObject::connect(d, &Decoder::Loading, &context, [this](double f, const QString& t) {
         handover::Acquire();
-        if (f < 1 || waiting) Line(QStringLiteral("loading %1 %2").arg(f).arg(t));
+        if (f < 1 || waiting)
+            Line(QStringLiteral("loading %1 %2").arg(f).arg(t));
         waiting = f < 1;
     });
     QObject::connect(d, &Decoder::Downloading, &context,
@@ -147,8 +150,10 @@ int Session::Run() {
 
 void Session::OnPlaying(int seconds, bool afterSeek) {
     Line(QStringLiteral("playing %1%2 ms %3").arg(seconds).arg(afterSeek ? " after-seek" : "").arg(Ms()));
-    if (seconds == -1 && !decoder->StopRequested()) decoder->GetPlayer()->Play(true);
-    if (seconds == -2) Finish();
+    if (seconds == -1 && !decoder->StopRequested())
+        decoder->GetPlayer()->Play(true);
+    if (seconds == -2)
+        Finish();
 }
 
 void Session::OnPaint(AVFrame* frame) {
@@ -186,12 +191,14 @@ void Session::OnError(int code, int sub, const QString& text) {
 
 // Ends the run, lets the frames still on their way arrive, then reports and leaves.
 void Session::Finish() {
-    if (finishing) return;
+    if (finishing)
+        return;
     finishing = true;
     decoder->Stop();
     auto* poll = new QTimer(&context);
     QObject::connect(poll, &QTimer::timeout, &context, [this, poll] {
-        if (decoder->Pending() > 0 || decoder->GetPlayer()->isRunning()) return;
+        if (decoder->Pending() > 0 || decoder->GetPlayer()->isRunning())
+            return;
         poll->stop();
         QCoreApplication::processEvents();
         Summary();

@@ -13,7 +13,7 @@ class Configs;
 
 // One playback of one file, reported line by line on standard output.
 class Session {
-  public:
+public:
     explicit Session(const Options& options);
     ~Session();
     Session(const Session&) = delete;
@@ -22,7 +22,7 @@ class Session {
     // Runs the event loop until the medium ended, failed or was stopped; the process exit code.
     int Run();
 
-  private:
+private:
     bool Prepare();
     bool PrepareRemote();
     void Connect();

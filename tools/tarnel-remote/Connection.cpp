@@ -78,7 +78,8 @@ Connection::Connection(qintptr descriptor, Simulator* simulator_)
     connect(socket, &QSslSocket::bytesWritten, this, &Connection::Pump);
     connect(socket, &QSslSocket::encryptedBytesWritten, this, &Connection::Pump);
     connect(socket, &QSslSocket::disconnected, this, &QObject::deleteLater);
-    if (!socket->setSocketDescriptor(descriptor)) deleteLater();
+    if (!socket->setSocketDescriptor(descriptor))
+        deleteLater();
 }
 
 void Connection::Read() {
@@ -90,7 +91,8 @@ void Connection::Read() {
 bool Connection::TakeRequest() {
     const int headEnd = input.indexOf("\r\n\r\n");
     if (headEnd < 0) {
-        if (input.size() > kMaxHead) Refuse(431, "request head too large\n");
+        if (input.size() > kMaxHead)
+            Refuse(431, "request head too large\n");
         return false;
     }
     const QList<QByteArray> lines = input.left(headEnd).split('\n');
@@ -103,7 +105,8 @@ bool Connection::TakeRequest() {
     r.method = QString::fromLatin1(start[0]);
     for (int i = 1; i < lines.size(); ++i) {
         const int colon = lines[i].indexOf(':');
-        if (colon <= 0) continue;
+        if (colon <= 0)
+            continue;
         const QString name = QString::fromLatin1(lines[i].left(colon).trimmed()).toLower();
         const QString value = QString::fromLatin1(lines[i].mid(colon + 1).trimmed());
         r.headers[name] = r.headers.contains(name) ? r.headers[name] + QStringLiteral(", ") + value : value;
@@ -119,7 +122,8 @@ bool Connection::TakeRequest() {
         Refuse(413, "body too large or of no length\n");
         return false;
     }
-    if (input.size() < headEnd + 4 + length) return false;
+    if (input.size() < headEnd + 4 + length)
+        return false;
     r.body = input.mid(headEnd + 4, static_cast<int>(length));
     input.remove(0, headEnd + 4 + static_cast<int>(length));
 
@@ -151,7 +155,8 @@ void Connection::Dispatch(Request& r, const QByteArray& target) {
             r.port = tunnelPort;
         } else {
             SplitHostPort(r.headers.value(QStringLiteral("host")), &r.host, &r.port);
-            if (r.port == 0) r.port = 80;
+            if (r.port == 0)
+                r.port = 80;
         }
         const int mark = target.indexOf('?');
         r.path = QUrl::fromPercentEncoding(mark < 0 ? target : target.left(mark));
@@ -165,7 +170,8 @@ void Connection::Dispatch(Request& r, const QByteArray& target) {
     Answer answer;
     if (shaping.status != 0) {
         answer = Parties::Text(shaping.status, QByteArray::number(shaping.status) + " by script\n");
-        if (!shaping.location.isEmpty()) answer.Header("Location", shaping.location.toUtf8());
+        if (!shaping.location.isEmpty())
+            answer.Header("Location", shaping.location.toUtf8());
     } else {
         answer = simulator->parties.Respond(r, simulator->script);
     }
@@ -230,8 +236,10 @@ void Connection::Pump() {
         if (socket->bytesToWrite() + socket->encryptedBytesToWrite() >= kHighWater)
             return; // bytesWritten brings us back
         qint64 allowed = total - sent;
-        if (rule.dropAfter >= 0) allowed = std::min(allowed, rule.dropAfter - sent);
-        if (rule.stallAfter >= 0) allowed = std::min(allowed, rule.stallAfter - sent);
+        if (rule.dropAfter >= 0)
+            allowed = std::min(allowed, rule.dropAfter - sent);
+        if (rule.stallAfter >= 0)
+            allowed = std::min(allowed, rule.stallAfter - sent);
         if (allowed <= 0) {
             BodyDone();
             return;
@@ -240,7 +248,8 @@ void Connection::Pump() {
             const qint64 credit =
                 static_cast<qint64>(static_cast<double>(rule.throttle) * clock.elapsed() / 1000.0) - sent;
             if (credit <= 0) {
-                if (!later.isActive()) later.start(kThrottleTickMs);
+                if (!later.isActive())
+                    later.start(kThrottleTickMs);
                 return;
             }
             allowed = std::min(allowed, credit);
@@ -274,7 +283,8 @@ void Connection::BodyDone() {
     state = State::Reading;
     rule = Rule();
     // The client may have sent its next request while this answer was still going out.
-    if (!input.isEmpty()) QTimer::singleShot(0, this, &Connection::Read);
+    if (!input.isEmpty())
+        QTimer::singleShot(0, this, &Connection::Read);
 }
 
 void Connection::Close() {
@@ -282,7 +292,8 @@ void Connection::Close() {
     file.reset();
     // Sends what is queued first, so a drop after N bytes really delivers those N bytes.
     socket->disconnectFromHost();
-    if (socket->state() == QAbstractSocket::UnconnectedState) deleteLater();
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        deleteLater();
 }
 
 } // namespace remote

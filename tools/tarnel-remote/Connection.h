@@ -22,10 +22,10 @@ class Simulator;
 // file or buffer as the socket drains, which is where a rule's throttle, drop and stall act.
 class Connection : public QObject {
     Q_OBJECT
-  public:
+public:
     Connection(qintptr descriptor, Simulator* simulator);
 
-  private:
+private:
     enum class State { Reading, Sending, Stalled, Closing };
 
     void Read();

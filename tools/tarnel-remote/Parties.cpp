@@ -19,7 +19,8 @@ constexpr int kIdBytes = 12;
 
 QJsonObject ReadObject(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QJsonObject();
+    if (!f.open(QIODevice::ReadOnly))
+        return QJsonObject();
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
@@ -65,9 +66,12 @@ Parties::Parties(const Edition& hosts_, const QString& root_) : hosts(hosts_), r
 Role Parties::RoleOf(const QString& host, int* number) const {
     *number = -1;
     const QString h = host.toLower();
-    if (h == hosts.serviceHost.toLower()) return Role::Service;
-    if (h == hosts.webHost.toLower()) return Role::Web;
-    if (h == hosts.supportHost.toLower()) return Role::Support;
+    if (h == hosts.serviceHost.toLower())
+        return Role::Service;
+    if (h == hosts.webHost.toLower())
+        return Role::Web;
+    if (h == hosts.supportHost.toLower())
+        return Role::Support;
     const QString suffix = QLatin1Char('.') + hosts.cdnDomain.toLower();
     if (h.startsWith(QLatin1String("dl")) && h.endsWith(suffix)) {
         const QString digits = h.mid(2, h.size() - 2 - suffix.size());
@@ -122,8 +126,10 @@ Answer Parties::File(const QString& relative, qint64 offset) const {
     }
     const QString path = root.filePath(parts.join(QLatin1Char('/')));
     const QFileInfo info(path);
-    if (parts.isEmpty() || !info.isFile() || !info.isReadable()) return Text(404, "not found\n");
-    if (offset > info.size()) return Text(416, "bytes beyond the end of the file\n");
+    if (parts.isEmpty() || !info.isFile() || !info.isReadable())
+        return Text(404, "not found\n");
+    if (offset > info.size())
+        return Text(416, "bytes beyond the end of the file\n");
     Answer a;
     a.file = path;
     a.offset = offset;
@@ -139,7 +145,8 @@ Answer Parties::Service(const Request& r, const Script& script) const {
         return Text(403, "unknown publisher or platform\n");
 
     if (r.method == QLatin1String("POST")) {
-        if (r.path != QLatin1String("/")) return Text(404, "not found\n");
+        if (r.path != QLatin1String("/"))
+            return Text(404, "not found\n");
         if (r.body.size() < 2 || static_cast<quint8>(r.body.at(1)) != kEnvelopeVersion)
             return Text(400, "not an envelope of version 2\n");
         switch (r.kind) {
@@ -161,8 +168,10 @@ Answer Parties::Service(const Request& r, const Script& script) const {
             return Text(400, "unknown kind\n");
         }
     }
-    if (r.method != QLatin1String("GET")) return Text(405, "method not allowed\n");
-    if (r.path == QLatin1String("/player/")) return Text(200, script.update);
+    if (r.method != QLatin1String("GET"))
+        return Text(405, "method not allowed\n");
+    if (r.path == QLatin1String("/player/"))
+        return Text(200, script.update);
     if (r.path.startsWith(QLatin1String("/img/")) && r.path.size() > 5 && r.path.count(QLatin1Char('/')) == 2)
         return File(QStringLiteral("img/") + r.path.mid(5));
     return Text(404, "not found\n");
@@ -186,7 +195,8 @@ Answer Parties::CourseRefresh(const QByteArray& body) const {
         return a;
     }
     const QString coursePath = root.filePath(lid + QLatin1Char('/') + cid + QStringLiteral(".json"));
-    if (!QFileInfo(coursePath).isFile()) return Text(404, "no such course\n");
+    if (!QFileInfo(coursePath).isFile())
+        return Text(404, "no such course\n");
     const QJsonObject course = ReadObject(coursePath);
     const qint64 revision = course.contains(QStringLiteral("revision"))
                                 ? course.value(QStringLiteral("revision")).toVariant().toLongLong()
@@ -207,7 +217,8 @@ Answer Parties::CourseRefresh(const QByteArray& body) const {
     QJsonObject lcn;
     lcn.insert(QStringLiteral("data"), ReadObject(root.filePath(lid + QStringLiteral("/user.json"))));
     const QString entryInfo = root.filePath(lid + QStringLiteral("/info.json"));
-    if (QFileInfo(entryInfo).isFile()) lcn.insert(QStringLiteral("info"), ReadObject(entryInfo));
+    if (QFileInfo(entryInfo).isFile())
+        lcn.insert(QStringLiteral("info"), ReadObject(entryInfo));
     answer.insert(QStringLiteral("lcn"), lcn);
 
     Answer a;
@@ -217,27 +228,34 @@ Answer Parties::CourseRefresh(const QByteArray& body) const {
 }
 
 Answer Parties::Delivery(const Request& r) const {
-    if (r.method != QLatin1String("GET")) return Text(405, "method not allowed\n");
+    if (r.method != QLatin1String("GET"))
+        return Text(405, "method not allowed\n");
     static const QRegularExpression media(QStringLiteral("^/[0-9a-f]+/[0-9a-f]+/[^/]+$"));
-    if (!media.match(r.path).hasMatch()) return Text(404, "not found\n");
+    if (!media.match(r.path).hasMatch())
+        return Text(404, "not found\n");
     qint64 from = 0;
     const QString bytes = r.Query(QStringLiteral("bytes"));
     if (!bytes.isEmpty()) {
         bool ok = false;
         from = bytes.toLongLong(&ok);
-        if (!ok || from < 0) return Text(400, "bytes must be a byte offset\n");
+        if (!ok || from < 0)
+            return Text(400, "bytes must be a byte offset\n");
     }
     Answer a = File(r.path, from);
-    if (a.status == 200) a.Header("Content-Type", "application/octet-stream");
+    if (a.status == 200)
+        a.Header("Content-Type", "application/octet-stream");
     return a;
 }
 
 Answer Parties::Site(const Request& r) const {
-    if (r.method != QLatin1String("GET")) return Text(405, "method not allowed\n");
+    if (r.method != QLatin1String("GET"))
+        return Text(405, "method not allowed\n");
     QString page = r.path;
-    if (page.endsWith(QLatin1Char('/'))) page += QStringLiteral("index.html");
+    if (page.endsWith(QLatin1Char('/')))
+        page += QStringLiteral("index.html");
     Answer a = File(QStringLiteral("web") + page);
-    if (a.status == 200) return a;
+    if (a.status == 200)
+        return a;
     const QByteArray where = (r.host + r.path).toHtmlEscaped().toUtf8();
     a = Text(200, "<!doctype html><title>" + where + "</title><p>" + where + "</p>\n");
     a.Header("Content-Type", "text/html; charset=utf-8");

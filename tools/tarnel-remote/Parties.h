@@ -60,7 +60,7 @@ struct Answer {
 //   web/<path>           pages of the web and support sites (a generated page otherwise)
 // Identifiers are written in lower-case hexadecimal.
 class Parties {
-  public:
+public:
     static constexpr int kDeliveryHosts = 20;
 
     Parties(const Edition& hosts, const QString& root);
@@ -74,7 +74,7 @@ class Parties {
 
     static Answer Text(int status, const QByteArray& text);
 
-  private:
+private:
     Answer Service(const Request& r, const Script& script) const;
     Answer CourseRefresh(const QByteArray& body) const;
     Answer Delivery(const Request& r) const;

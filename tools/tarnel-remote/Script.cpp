@@ -13,7 +13,8 @@ namespace {
 // Reads a whole number, refusing fractions and strings so that a typo in a script is reported
 // instead of turning into 0.
 bool Integer(const QJsonObject& o, const QString& key, qint64 min, qint64* out, QString* error) {
-    if (!o.contains(key)) return true;
+    if (!o.contains(key))
+        return true;
     const QJsonValue v = o.value(key);
     const double d = v.toDouble(-1.5);
     if (!v.isDouble() || d != static_cast<double>(static_cast<qint64>(d)) || d < static_cast<double>(min)) {
@@ -84,13 +85,15 @@ Script Script::FromJson(const QByteArray& json, QString* error) {
         s.update = root.value(QStringLiteral("update")).toString().toUtf8();
     }
     qint64 wait = 0;
-    if (!Integer(root, QStringLiteral("x_wait"), 0, &wait, error)) return s;
+    if (!Integer(root, QStringLiteral("x_wait"), 0, &wait, error))
+        return s;
     s.xWait = static_cast<int>(wait);
     const QJsonArray rules = root.value(QStringLiteral("rules")).toArray();
     for (int i = 0; i < rules.size(); ++i) {
         Rule r;
         if (!rules.at(i).isObject() || !ParseRule(rules.at(i).toObject(), &r, error)) {
-            if (error->isEmpty()) *error = QStringLiteral("a rule must be an object");
+            if (error->isEmpty())
+                *error = QStringLiteral("a rule must be an object");
             *error = QStringLiteral("rule %1: %2").arg(i + 1).arg(*error);
             return s;
         }
@@ -106,7 +109,8 @@ Script Script::FromFile(const QString& path, QString* error) {
         return Script();
     }
     Script s = FromJson(f.readAll(), error);
-    if (!error->isEmpty()) *error = QStringLiteral("%1: %2").arg(path, *error);
+    if (!error->isEmpty())
+        *error = QStringLiteral("%1: %2").arg(path, *error);
     return s;
 }
 

@@ -14,15 +14,18 @@ Simulator::Simulator(const Edition& hosts, const QString& root, QObject* parent)
 Simulator::~Simulator() = default;
 
 QString Simulator::Start(quint16 port, const QString& certDir) {
-    if (!QSslSocket::supportsSsl()) return QStringLiteral("this Qt has no TLS support");
+    if (!QSslSocket::supportsSsl())
+        return QStringLiteral("this Qt has no TLS support");
     QString dir = certDir;
     if (dir.isEmpty()) {
         certTemp = std::make_unique<QTemporaryDir>();
-        if (!certTemp->isValid()) return QStringLiteral("no temporary folder for the test CA");
+        if (!certTemp->isValid())
+            return QStringLiteral("no temporary folder for the test CA");
         dir = certTemp->path();
     }
     const QString problem = ca.Make(dir, parties.HostNames());
-    if (!problem.isEmpty()) return problem;
+    if (!problem.isEmpty())
+        return problem;
     tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(ca.ServerCertificate());
     tls.setPrivateKey(ca.ServerKey());
@@ -40,13 +43,16 @@ void Simulator::incomingConnection(qintptr descriptor) {
 
 Rule Simulator::Take(const Request& r) {
     for (Rule& rule : script.rules) {
-        if (rule.count == 0 || !r.path.startsWith(rule.path)) continue;
+        if (rule.count == 0 || !r.path.startsWith(rule.path))
+            continue;
         const bool hostMatches =
             rule.host == QLatin1String("*") || rule.host.compare(r.host, Qt::CaseInsensitive) == 0 ||
             rule.host == RoleName(r.role) ||
             (r.role == Role::Delivery && rule.host == QStringLiteral("dl%1").arg(r.hostNumber));
-        if (!hostMatches) continue;
-        if (rule.count > 0) --rule.count;
+        if (!hostMatches)
+            continue;
+        if (rule.count > 0)
+            --rule.count;
         return rule;
     }
     return Rule();

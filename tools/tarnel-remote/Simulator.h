@@ -22,7 +22,7 @@ class Connection;
 // host. Lives on the thread that created it and never opens a connection of its own.
 class Simulator : public QTcpServer {
     Q_OBJECT
-  public:
+public:
     Simulator(const Edition& hosts, const QString& root, QObject* parent = nullptr);
     ~Simulator() override;
 
@@ -38,13 +38,13 @@ class Simulator : public QTcpServer {
     const QVector<Request>& Requests() const { return requests; }
     void ClearRequests() { requests.clear(); }
 
-  signals:
+signals:
     void Recorded(const remote::Request& request);
 
-  protected:
+protected:
     void incomingConnection(qintptr descriptor) override;
 
-  private:
+private:
     friend class Connection;
     // The first rule that matches and is not used up; a rule with a count is used up by one.
     Rule Take(const Request& request);

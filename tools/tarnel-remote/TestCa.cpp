@@ -24,7 +24,8 @@ QString Run(const QString& dir, const QStringList& args) {
     env.insert(QStringLiteral("OPENSSL_CONF"), QDir(dir).filePath(QStringLiteral("ca.cnf")));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("openssl"), args);
-    if (!p.waitForStarted()) return QStringLiteral("openssl could not be started: %1").arg(p.errorString());
+    if (!p.waitForStarted())
+        return QStringLiteral("openssl could not be started: %1").arg(p.errorString());
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return QStringLiteral("openssl %1 failed: %2")
             .arg(args.value(0), QString::fromLocal8Bit(p.readAll()));
@@ -35,8 +36,10 @@ QString Run(const QString& dir, const QStringList& args) {
 
 QString TestCa::Make(const QString& dirPath, const QStringList& hosts) {
     QDir dir(dirPath);
-    if (!dir.mkpath(QStringLiteral("."))) return QStringLiteral("cannot create %1").arg(dirPath);
-    if (hosts.isEmpty()) return QStringLiteral("no host names for the server certificate");
+    if (!dir.mkpath(QStringLiteral(".")))
+        return QStringLiteral("cannot create %1").arg(dirPath);
+    if (hosts.isEmpty())
+        return QStringLiteral("no host names for the server certificate");
 
     QStringList names;
     for (const QString& h : hosts)
@@ -91,7 +94,8 @@ QString TestCa::Make(const QString& dirPath, const QStringList& hosts) {
                        QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-extfile"),
                        QStringLiteral("server.cnf"), QStringLiteral("-extensions"),
                        QStringLiteral("server_ext"), QStringLiteral("-out"), QStringLiteral("server.pem")});
-    if (!problem.isEmpty()) return problem;
+    if (!problem.isEmpty())
+        return problem;
 
     QFile cert(dir.filePath(QStringLiteral("server.pem")));
     QFile key(dir.filePath(QStringLiteral("server.key")));

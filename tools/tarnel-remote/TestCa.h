@@ -11,7 +11,7 @@ namespace remote {
 // the openssl command so that nothing secret is ever kept in the source tree. The player trusts the
 // authority only when told to (the edition's CA file), which is exactly what the tests exercise.
 class TestCa {
-  public:
+public:
     // Writes ca.pem, ca.key, server.pem and server.key into `dir` (created when missing); the
     // server certificate names every entry of `hosts`. An empty result means success, otherwise
     // it says what failed.
@@ -21,7 +21,7 @@ class TestCa {
     QSslCertificate ServerCertificate() const { return serverCertificate; }
     QSslKey ServerKey() const { return serverKey; }
 
-  private:
+private:
     QString caFile;
     QSslCertificate serverCertificate;
     QSslKey serverKey;

@@ -41,14 +41,17 @@ QByteArray LogLine(const remote::Request& r) {
                   {"headers", headers},
                   {"body", QString::fromLatin1(r.body.toBase64())},
                   {"status", r.status}};
-    if (r.hostNumber >= 0) o.insert(QStringLiteral("host_number"), r.hostNumber);
-    if (r.kind >= 0) o.insert(QStringLiteral("kind"), r.kind);
+    if (r.hostNumber >= 0)
+        o.insert(QStringLiteral("host_number"), r.hostNumber);
+    if (r.kind >= 0)
+        o.insert(QStringLiteral("kind"), r.kind);
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
 
 bool WriteEdition(const QString& path, const Edition& e, quint16 port, const QString& caFile) {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
     QTextStream out(&f);
     out << "[edition]\n"
         << "service_host=" << e.serviceHost << "\n"
