@@ -35,12 +35,12 @@ pa_sample_format_t SampleFormat(const QAudioFormat& f) {
     return PA_SAMPLE_INVALID;
 }
 
-pa_sample_spec Spec(const QAudioFormat& f) {
-    pa_sample_spec spec;
-    spec.format = SampleFormat(f);
-    spec.rate = static_cast<uint32_t>(f.sampleRate());
-    spec.channels = static_cast<uint8_t>(f.channelCount());
-    return spec;
+pa_sample_spec SampleOf(const QAudioFormat& f) {
+    pa_sample_spec sample;
+    sample.format = SampleFormat(f);
+    sample.rate = static_cast<uint32_t>(f.sampleRate());
+    sample.channels = static_cast<uint8_t>(f.channelCount());
+    return sample;
 }
 
 // Holds the loop's lock for a scope.
@@ -67,9 +67,9 @@ PulseStream::~PulseStream() {
 }
 
 bool PulseStream::Supports(const QAudioFormat& format) {
-    const pa_sample_spec spec = Spec(format);
+    const pa_sample_spec sample = SampleOf(format);
     return format.channelCount() > 0 && format.channelCount() <= static_cast<int>(PA_CHANNELS_MAX) &&
-           pa_sample_spec_valid(&spec);
+           pa_sample_spec_valid(&sample);
 }
 
 bool PulseStream::Connect() {
@@ -97,9 +97,9 @@ bool PulseStream::Connect() {
 }
 
 bool PulseStream::Open(const QString& device, const QAudioFormat& format, int bufferBytes) {
-    const pa_sample_spec spec = Spec(format);
+    const pa_sample_spec sample = SampleOf(format);
     Locked l(loop);
-    pa_stream* s = pa_stream_new(context, "playback", &spec, nullptr);
+    pa_stream* s = pa_stream_new(context, "playback", &sample, nullptr);
     if (!s)
         return false;
     pa_stream_set_state_callback(s, StreamState, loop);
