@@ -1,6 +1,6 @@
 // Playback control of the main window end to end: real files, the real decoder and player on the
 // null sink, the real database. Clicks, switching media, resuming, watched spans, the resume
-// position kept while playing, seeks, deleting files and decoder failures.
+// position kept while playing and on pause, seeks, deleting files and decoder failures.
 #include "WinPlayback.h"
 #include "WinWorld.h"
 #include "app/Configs.h"
