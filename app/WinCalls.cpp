@@ -209,21 +209,23 @@ void Win::CourseShow(const QJsonObject& info, const QJsonArray& data, const QJso
     side->courses->hide();
     side->adder->hide();
     side->settings->hide();
+    // The viewers look in this course's folder from the start: its texts may be opened, and their
+    // pictures already be on disk, long before the course picture arrives.
+    const QString folder = courseDir.filePath(QStringLiteral("data"));
+    main->Picture()->SetDir(folder);
+    main->Text()->SetDir(folder);
+    pictures.SetFolder(folder);
     side->course->Course(courseDir, info, data, user);
     QCoreApplication::processEvents();
     setCursor(Qt::ArrowCursor);
     side->setEnabled(true);
     QCoreApplication::processEvents();
-    const QString folder = courseDir.filePath(QStringLiteral("data"));
     const QString img = info.value(QStringLiteral("img")).toString();
-    pictures.SetFolder(folder);
-    Image(img, [this, folder, img] {
+    Image(img, [this, img] {
         // The opening ends with the course picture on disk, or failed to arrive; an error shown
         // meanwhile stays.
         if (main->Load()->Shown())
             main->Load()->Stop();
-        main->Picture()->SetDir(folder);
-        main->Text()->SetDir(folder);
         main->SetDefaultPicture(img);
         main->Picture()->Show(img);
         main->PrepareRenderer(CONFS->vgpu, CONFS->vquality);

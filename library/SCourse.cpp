@@ -12,6 +12,7 @@ SCourse::SCourse(QWidget* parent) : WSPane(parent) {}
 
 void SCourse::Course(const QDir& dir, const QJsonObject& info, const QJsonArray& data,
                      const QJsonObject& user) {
+    dataFolder = dir.absoluteFilePath(QStringLiteral("data"));
     title->setText(Metrics::Elide(info.value(QLatin1String("name")).toString()));
 
     QWidget* page = Renew();
@@ -66,6 +67,13 @@ void SCourse::Course(const QDir& dir, const QJsonObject& info, const QJsonArray&
 
     pageBox->addStretch();
     show();
+}
+
+QString SCourse::DataFolderOf(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* page = qobject_cast<const SCourse*>(w))
+            return page->dataFolder;
+    return QString();
 }
 
 void SCourse::Search(const QString& text) {

@@ -19,4 +19,12 @@ public:
 
     // Filters the segments and the contents outside segments.
     void Search(const QString& text) override;
+
+    // The course's data folder, where its pictures are kept; empty before the first course.
+    const QString& DataFolder() const { return dataFolder; }
+    // That of the page `widget` stands on; empty outside any page.
+    static QString DataFolderOf(const QWidget* widget);
+
+private:
+    QString dataFolder;
 };

@@ -1,5 +1,7 @@
 #include "library/SCourses.h"
 
+#include "ui/RichText.h"
+
 #include "app/Configs.h"
 #include "app/Edition.h"
 #include "app/WDialog.h"
@@ -8,6 +10,7 @@
 #include "library/License.h"
 #include "library/Metrics.h"
 #include "library/WAction.h"
+#include "library/WSegment.h"
 #include "library/WSide.h"
 #include "ui/BButton.h"
 
@@ -39,16 +42,8 @@ QString Mark() {
     return QString(QChar(!CONFS || CONFS->ltr ? 0x200E : 0x200F));
 }
 
-// Tool tips render anything that looks like markup; a name from the network is shown as written.
-QString PlainTip(const QString& text) {
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
-}
-
-QString Site(const QByteArray& lid, const QString& tail) {
-    return QStringLiteral("https://") + Edition::Current().webHost + QLatin1Char('/') +
-           QString::fromLatin1(lid.toHex()) + tail;
+QString Site(const QString& host, const QByteArray& lid, const QString& tail) {
+    return QStringLiteral("https://") + host + QLatin1Char('/') + QString::fromLatin1(lid.toHex()) + tail;
 }
 
 // A course folder may have been moved anywhere; removing it whole is only safe when it is not
@@ -121,15 +116,17 @@ WCourse::WCourse(const QByteArray& lid, const QByteArray& cid, const QString& pa
     nameLabel->setCursor(Qt::PointingHandCursor);
     nameLabel->setTextFormat(Qt::PlainText);
     nameLabel->setText(Metrics::Elide(Mark() + itemName));
-    nameLabel->setToolTip(PlainTip(name));
+    nameLabel->setToolTip(RichText::PlainTip(name));
     box->addWidget(nameLabel);
 
     // The description is the publisher's HTML; it is shown, never followed: clicks on its links
     // belong to the entry.
     descLabel->setObjectName(QStringLiteral("desc"));
     descLabel->setTextFormat(Qt::RichText);
-    descLabel->setText(QStringLiteral("<div style='line-height: 1.1;'>") + Mark() + itemDesc +
-                       QStringLiteral("</div>"));
+    descLabel->setText(RichText::Contained(QStringLiteral("<div style='line-height: 1.1;'>") + Mark() +
+                                               itemDesc + QStringLiteral("</div>"),
+                                           QDir(path).absoluteFilePath(QStringLiteral("data"))));
+    descLabel->setAlignment(Tree::DescAlignment());
     descLabel->setTextInteractionFlags(Qt::NoTextInteraction);
     descLabel->setContentsMargins(0, 0, 0, 0);
     descLabel->setOpenExternalLinks(true);
@@ -154,11 +151,14 @@ void WCourse::Menu(const QPoint& globalPos) {
         connect(item, &QAction::triggered, this, action);
         menu.addAction(item);
     };
+    // The support site serves a course's support page, as for the error overlay's "Support".
     entry(tr("Support Page"), [this] {
-        QDesktopServices::openUrl(QUrl(Site(lid, QLatin1Char('/') + QString::fromLatin1(cid.toHex()))));
+        QDesktopServices::openUrl(QUrl(
+            Site(Edition::Current().supportHost, lid, QLatin1Char('/') + QString::fromLatin1(cid.toHex()))));
     });
     entry(tr("Download Page"), [this] {
-        QDesktopServices::openUrl(QUrl(Site(lid, QStringLiteral("/#") + QString::fromLatin1(cid.toHex()))));
+        QDesktopServices::openUrl(QUrl(
+            Site(Edition::Current().webHost, lid, QStringLiteral("/#") + QString::fromLatin1(cid.toHex()))));
     });
     entry(tr("Show Storage Location"), [this] { ShowLocation(); });
     entry(tr("Change Storage Location"), [this] { ChangeLocation(); });

@@ -1,5 +1,7 @@
 #include "library/WContent.h"
 
+#include "ui/RichText.h"
+
 #include "app/Configs.h"
 #include "app/WDialog.h"
 #include "library/ContentHost.h"
@@ -66,7 +68,7 @@ WContent::WContent(int number, const QJsonObject& item, WSegment* segment, WExam
     nameLabel->setTextFormat(Qt::PlainText);
     nameLabel->setText(Tree::Mark() +
                        Metrics::Elide(QString::number(number) + QStringLiteral(". ") + itemName));
-    nameLabel->setToolTip(itemName);
+    nameLabel->setToolTip(RichText::PlainTip(itemName));
     row->addWidget(nameLabel);
     row->addStretch();
 

@@ -4,6 +4,8 @@
 #include "library/Icon.h"
 #include "library/Links.h"
 #include "library/Metrics.h"
+#include "library/SCourse.h"
+#include "ui/RichText.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -18,7 +20,7 @@ namespace Tree {
 
 QString DescText(const QString& desc, const QString& mark) {
     static const QRegularExpression spaces(QStringLiteral("\\s"));
-    const QString visible = QTextDocumentFragment::fromHtml(desc).toPlainText().remove(spaces);
+    const QString visible = RichText::Plain(desc).remove(spaces);
     if (visible.isEmpty())
         return QString();
     return QStringLiteral("<style>a {color: #FF0}</style><div style='line-height: 1.1;'>") + mark + desc +
@@ -26,12 +28,19 @@ QString DescText(const QString& desc, const QString& mark) {
 }
 
 QLabel* DescLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("desc"));
     label->setTextFormat(Qt::RichText);
+    label->setText(RichText::Contained(text, SCourse::DataFolderOf(parent)));
     label->setWordWrap(true);
+    label->setAlignment(DescAlignment());
     Links::Attach(label);
     return label;
+}
+
+Qt::Alignment DescAlignment() {
+    // A paragraph in a Latin script would otherwise keep to the left of a right-to-left page.
+    return (CONFS && !CONFS->ltr ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
 QString Mark() {
@@ -85,7 +94,7 @@ WSegHead::WSegHead(WSegment* segment, QWidget* parent)
     nameLabel->setObjectName(QStringLiteral("name"));
     nameLabel->setTextFormat(Qt::PlainText);
     nameLabel->setText(Metrics::Elide(segment->name));
-    nameLabel->setToolTip(segment->name);
+    nameLabel->setToolTip(RichText::PlainTip(segment->name));
     box->addWidget(nameLabel);
     box->addStretch();
     opacity->setOpacity(1.0);

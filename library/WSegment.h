@@ -64,8 +64,11 @@ namespace Tree {
 // The description label's text when `desc` has visible text once its markup and white space are
 // gone, else an empty string. `mark` (a direction mark or nothing) leads the description.
 QString DescText(const QString& desc, const QString& mark);
-// A label for a description text built by DescText: word wrap, safe links.
+// A label for a description text built by DescText: word wrap, safe links, pictures only from the
+// data folder of the course page `parent` stands on.
 QLabel* DescLabel(const QString& text, QWidget* parent);
+// Where descriptions stand: at the reader's start of the line, whatever the language of the text.
+Qt::Alignment DescAlignment();
 // The direction mark of the interface language.
 QString Mark();
 

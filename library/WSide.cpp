@@ -1,5 +1,6 @@
 #include "library/WSide.h"
 
+#include "app/Configs.h"
 #include "app/WDialog.h"
 #include "library/LibraryHost.h"
 #include "library/License.h"
@@ -22,6 +23,12 @@
 WSide::WSide(QWidget* parent)
     : QFrame(parent), layout(new QVBoxLayout(this)), courses(new SCourses(this)), course(new SCourse(this)),
       adder(new SImport(this)), downloads(Empty(tr("Scheduled Downloads"))), settings(Empty(tr("Settings"))) {
+    setObjectName(QStringLiteral("side"));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    setMinimumHeight(0);
+    // The window itself stays left to right (its title bar and player view never mirror); the
+    // panel's pages read in the interface language's direction.
+    setLayoutDirection(CONFS && !CONFS->ltr ? Qt::RightToLeft : Qt::LeftToRight);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (QWidget* page : {static_cast<QWidget*>(courses), static_cast<QWidget*>(course),

@@ -31,8 +31,10 @@ WFoot::WFoot(QWidget* parent) : QFrame(parent) {
 
     time = new LTime(this);
     title = new QLabel(this);
+    title->setTextFormat(Qt::PlainText); // names come from the course
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold"));
     chapter = new QLabel(this);
+    chapter->setTextFormat(Qt::PlainText);
     chapter->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold"));
     chapter->hide();
     position = new WSlider(this);

@@ -1,5 +1,7 @@
 #include "ui/WSlider.h"
 
+#include "ui/RichText.h"
+
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -98,6 +100,6 @@ bool WSlider::event(QEvent* e) {
         title = &chapter.title;
     }
     if (title)
-        QToolTip::showText(help->globalPos(), *title);
+        QToolTip::showText(help->globalPos(), RichText::PlainTip(*title));
     return true;
 }

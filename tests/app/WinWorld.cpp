@@ -62,7 +62,7 @@ QString World::Setup() {
     CONFS->Load();
     CONFS->pratea = true;
     Main::Look(*qApp);
-    Main::Translate("English");
+    english = Main::Translate("English");
 
     // A course of one eight-second video whose file the tests put in place when they need it.
     QDir().mkpath(dir.path() + "/media");

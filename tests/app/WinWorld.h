@@ -13,6 +13,8 @@
 
 #include <memory>
 
+class QTranslator;
+
 namespace wintest {
 
 extern const char kLid[];
@@ -43,6 +45,7 @@ public:
     QString Path() const { return dir.path(); }
 
     std::unique_ptr<remote::Simulator> sim;
+    QTranslator* english = nullptr; // the interface catalogue every window test starts with
     QString medium;
     int mediumSize = 0;
 

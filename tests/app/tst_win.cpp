@@ -9,7 +9,10 @@
 #include "library/License.h"
 #include "library/MImage.h"
 #include "library/SCourse.h"
+#include "library/SCourses.h"
+#include "library/SImport.h"
 #include "library/WContent.h"
+#include "library/WPane.h"
 #include "library/WSide.h"
 #include "playback/Decoder.h"
 #include "tools/tarnel-remote/Simulator.h"
@@ -29,12 +32,67 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
 
 using namespace wintest;
+
+namespace {
+
+// Puts a language's catalogue in place of the English one for one test, as the start-up does:
+// a key the catalogue lacks must not be found in another language's.
+class Language {
+public:
+    Language(World& world, const QString& lang) : world(world) {
+        QCoreApplication::removeTranslator(world.english);
+        translator = Main::Translate(lang);
+    }
+    ~Language() {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        QCoreApplication::installTranslator(world.english);
+        CONFS->ltr = QCoreApplication::translate("Main", "direction") == QLatin1String("ltr");
+    }
+    Language(const Language&) = delete;
+    Language& operator=(const Language&) = delete;
+
+private:
+    World& world;
+    QTranslator* translator;
+};
+
+// A page's title stands at the reader's start of its head row; every shown button of the row
+// stands after it.
+void CheckHeaderOrder(WPane* page, bool rtl) {
+    QTRY_VERIFY(page->title->width() > 0);
+    const int title = page->title->mapTo(page, page->title->rect().center()).x();
+    for (QWidget* w : page->row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w == page->title || !w->isVisible() || w == page->back)
+            continue;
+        const int x = w->mapTo(page, w->rect().center()).x();
+        QVERIFY2(rtl ? x < title : x > title, qPrintable(w->objectName() + " " + w->toolTip()));
+    }
+    // The way back points to where the reader came from: the start of the row.
+    if (page->back->isVisible()) {
+        const int back = page->back->mapTo(page, page->back->rect().center()).x();
+        QVERIFY2(rtl ? back > title : back < title, "back button");
+    }
+}
+
+// Descriptions (the fixture's are English) stand at the reader's start of the line.
+void CheckDescriptions(WPane* page, bool rtl) {
+    const QList<QLabel*> labels = page->content->findChildren<QLabel*>("desc");
+    for (QLabel* label : labels) {
+        const Qt::Alignment shown = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+        QCOMPARE(bool(shown & Qt::AlignRight), rtl);
+    }
+}
+
+} // namespace
 
 class TestWin : public QObject {
     Q_OBJECT
@@ -64,6 +122,47 @@ private Q_SLOTS:
         QTRY_COMPARE(win.LayoutMode(), 0);
         QTRY_COMPARE(win.Side()->width(), 350);
         QTRY_VERIFY(win.Side()->geometry().left() >= win.Main()->geometry().right());
+    }
+
+    void sidePanelReadsInTheLanguagesDirection_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("rtl");
+        QTest::newRow("English") << "English" << false;
+        QTest::newRow("Farsi") << "Farsi" << true;
+        QTest::newRow("Arabic") << "Arabic" << true;
+        QTest::newRow("Kurdi") << "Kurdi" << true;
+        QTest::newRow("stored language without a catalogue") << "Esperanto" << true;
+    }
+
+    void sidePanelReadsInTheLanguagesDirection() {
+        QFETCH(QString, lang);
+        QFETCH(bool, rtl);
+        Language language(world, lang);
+        Win win;
+        WSide* side = win.Side();
+        QCOMPARE(side->objectName(), QString("side"));
+        QCOMPARE(side->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+        QCOMPARE(side->sizePolicy().verticalPolicy(), QSizePolicy::Ignored);
+        QCOMPARE(side->minimumHeight(), 0);
+        QCOMPARE(side->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        // The title bar and the player view never mirror.
+        QCOMPARE(win.layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(win.Main()->layoutDirection(), Qt::LeftToRight);
+
+        QVERIFY(win.Side()->courses->isVisible());
+        CheckHeaderOrder(win.Side()->courses, rtl);
+        QVERIFY(!win.Side()->courses->content->findChildren<QLabel*>("desc").isEmpty());
+        CheckDescriptions(win.Side()->courses, rtl);
+        win.Side()->Add();
+        QVERIFY(win.Side()->adder->isVisible());
+        CheckHeaderOrder(win.Side()->adder, rtl);
+        win.Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
+        QTRY_VERIFY(win.Side()->course->isVisible());
+        CheckHeaderOrder(win.Side()->course, rtl);
+        // Texts of the page follow the same direction.
+        for (QLabel* label : win.Side()->course->content->findChildren<QLabel*>())
+            QCOMPARE(label->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        CheckDescriptions(win.Side()->course, rtl);
     }
 
     void spaceWithNothingLoadedOnlyShowsControls() {

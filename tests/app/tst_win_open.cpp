@@ -5,6 +5,7 @@
 #include "app/Win.h"
 #include "library/License.h"
 #include "library/MImage.h"
+#include "library/MText.h"
 #include "library/SCourse.h"
 #include "library/SCourses.h"
 #include "library/WContent.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +30,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTextFragment>
 #include <QtTest>
 
 #include <algorithm>
@@ -456,6 +459,46 @@ private Q_SLOTS:
         WMedia* clip = win.Side()->course->content->findChild<WMedia*>();
         QVERIFY(clip);
         QCOMPARE(QFileInfo(clip->File(0)).path(), moved);
+    }
+
+    void textPicturesShowBeforeTheCoursePicture() {
+        QFile::remove(folder + "/data/cover.jpg");
+        QImage step(40, 30, QImage::Format_RGB32);
+        step.fill(Qt::green);
+        QVERIFY(QDir().mkpath(folder + "/data"));
+        QVERIFY(step.save(folder + "/data/step.png"));
+        QJsonObject course = served;
+        QJsonArray data = course.value("data").toArray();
+        // Before the exam, which gates what follows it.
+        data.insert(2, QJsonObject{{"type", "txt"},
+                                   {"_id", "dddddddddddddddddddddddd"},
+                                   {"name", "Steps"},
+                                   {"stat", 1},
+                                   {"text", "<p>See <img src='/img/step.png'></p>"}});
+        course["data"] = data;
+        QVERIFY(world.WriteCourse(course));
+        Win win;
+        StartupSent();
+        // Another course first, so a folder left from it would show.
+        win.Course(Id(kLid), Id(kOther));
+        QTRY_VERIFY(win.Side()->course->isVisible());
+        QTRY_VERIFY(!win.Main()->Load()->Shown());
+        win.CourseClose();
+        QTRY_VERIFY(!win.CourseOpen());
+
+        world.Script(R"({"rules": [{"host": "service", "path": "/img/", "stall_after": 0}]})");
+        win.Course(Id(kLid), Id(kCid));
+        QTRY_VERIFY(win.Side()->course->isVisible());
+        QVERIFY(win.Main()->Load()->Shown()); // the course picture is still on its way
+        QCOMPARE(QFileInfo(win.Main()->Text()->Dir()).canonicalFilePath(),
+                 QFileInfo(folder + "/data").canonicalFilePath());
+        WText* text = win.Side()->course->content->findChild<WText*>();
+        QVERIFY(text);
+        win.Start(text);
+        QTRY_VERIFY(win.Main()->Text()->isVisible());
+        const QList<QTextFragment>& pictures = win.Main()->Text()->Fragments();
+        QCOMPARE(pictures.size(), 1);
+        QCOMPARE(pictures.first().charFormat().property(QTextFormat::UserProperty).toInt(), 40);
     }
 
     void loadingLastsUntilThePictureFetchEnds_data() {

@@ -6,7 +6,7 @@
 #include "ui/WMain.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -20,10 +20,12 @@
 #include <QtTest>
 
 Host::Host() : main(new WMain(this)), side(new WSide(this)) {
-    auto* box = new QHBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(main, 1);
-    box->addWidget(side);
+    // Laid out as the wide window lays them out.
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(1);
+    grid->addWidget(main, 0, 0);
+    grid->addWidget(side, 0, 1);
     side->setFixedWidth(350);
     resize(900, 600);
     main->Init();

@@ -471,22 +471,25 @@ private Q_SLOTS:
 
     void webPages_data() {
         QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("site");
         QTest::addColumn<QString>("tail");
-        QTest::newRow("support") << "Package Support Page"
+        QTest::newRow("support") << "Package Support Page" << Edition::Current().supportHost
                                  << "/0a0b0c0d0e0f101112131415/c0ffee00000000000000abab";
-        QTest::newRow("download") << "Download Page"
+        QTest::newRow("download") << "Download Page" << Edition::Current().webHost
                                   << "/0a0b0c0d0e0f101112131415/#c0ffee00000000000000abab";
     }
 
     void webPages() {
         QFETCH(QString, entry);
+        QFETCH(QString, site);
         QFETCH(QString, tail);
+        QVERIFY(Edition::Current().supportHost != Edition::Current().webHost);
         AddEntry(kL1);
         AddCourse(kL1, QByteArray::fromHex("C0FFEE00000000000000ABAB"), "alpha", {}, {}, 1);
         Host host;
         host.side->Home();
         Choose([&] { host.Entry("alpha")->Menu(QPoint(20, 20)); }, entry);
-        QCOMPARE(urls, QStringList{"https://" + Edition::Current().webHost + tail});
+        QCOMPARE(urls, QStringList{"https://" + site + tail});
     }
 
     void showStorageLocation_data() {
