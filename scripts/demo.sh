@@ -7,9 +7,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$root/build/bin"
 demo="${TARNEL_DEMO_DIR:-$root/build/demo}"
-if [ ! -f "$demo/ready" ]; then
+# Made again when the recipe changed since.
+if [ ! -f "$demo/ready" ] || [ "$root/tools/demo/make_demo.py" -nt "$demo/ready" ]; then
   echo "Making the demo course (once)..."
-  rm -rf "$demo/remote" "$demo/work"
+  rm -rf "$demo/remote" "$demo/work" "$demo/data"
   /usr/bin/python3 "$root/tools/demo/make_demo.py" "$bin" "$demo"
 fi
 mkdir -p "$demo/data" "$demo/certs"

@@ -118,10 +118,14 @@ private Q_SLOTS:
         win.resize(650, 500);
         QTRY_COMPARE(win.LayoutMode(), 1);
         QTRY_VERIFY(win.Side()->geometry().top() >= win.Main()->geometry().bottom());
+        // Both stay inside the window, the player view no smaller than it may be.
+        QVERIFY(win.rect().contains(win.Side()->geometry()));
+        QVERIFY(win.Main()->height() >= win.Main()->minimumHeight());
         win.resize(651, 500);
         QTRY_COMPARE(win.LayoutMode(), 0);
         QTRY_COMPARE(win.Side()->width(), 350);
         QTRY_VERIFY(win.Side()->geometry().left() >= win.Main()->geometry().right());
+        QVERIFY(win.rect().contains(win.Side()->geometry()));
     }
 
     void sidePanelReadsInTheLanguagesDirection_data() {

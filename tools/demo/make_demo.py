@@ -85,13 +85,16 @@ def main(bin_dir, out):
     items[1]["desc"] = "<p>Why a lid saves energy, and what the bubbles tell you.</p>"
 
     data = [
+        # A text's pictures are fetched when the course opens only when the item names them.
         {"type": "txt", "_id": ident(100), "name": "Welcome", "desc": "", "stat": 1, "time": 2,
+         "imgs": ["kitchen.jpg"],
          "text": "<p>Before you start, have a pan and a thermometer ready.</p><br/> <img src=\"/img/kitchen.jpg\">"
                  "<p>Each part ends with a short quiz; the next part opens once you pass it.</p>"},
         {"type": "seg", "_id": ident(200), "name": "Heat", "desc": "<p>How heat changes food.</p>", "stat": 1},
         items[1],
         items[2],
         {"type": "txt", "_id": ident(101), "name": "Steam in pictures", "desc": "", "stat": 1, "time": 1,
+         "imgs": ["steam.jpg", "lid.jpg"],
          "text": "<p>Two views of the same pot:</p><img src=\"/img/steam.jpg\"><img src=\"/img/lid.jpg\">"},
         {"type": "exm", "_id": ident(300), "name": "Quiz: heat", "desc": "", "stat": 1,
          "exam": {"mark": 50, "time": 5, "wait": 1, "preq": 1, "online": 1},
