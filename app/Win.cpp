@@ -8,6 +8,7 @@
 #include "library/SCourse.h"
 #include "library/WContent.h"
 #include "library/WSide.h"
+#include "playback/Bidi.h"
 #include "playback/Decoder.h"
 #include "playback/Player.h"
 #include "ui/BButton.h"
@@ -398,7 +399,8 @@ bool Win::DbError(const QSqlError& error) {
         return false;
     auto* dialog = new WDialog(this);
     dialog->Button(tr("Reset APP"), &Configs::Reset);
-    dialog->Message(QStringLiteral("<div>") + tr("DB %1 Error.").arg(static_cast<int>(error.type())) +
+    dialog->Message(QStringLiteral("<div>") +
+                    tr("DB %1 Error.").arg(bidi::Ltr(static_cast<int>(error.type()))) +
                     QStringLiteral("</div><div>") + error.text().toHtmlEscaped() + QStringLiteral("</div>"));
     return true;
 }

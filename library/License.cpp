@@ -1,6 +1,7 @@
 #include "library/License.h"
 
 #include "app/Database.h"
+#include "playback/Bidi.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -91,7 +92,7 @@ bool License::Parse(const QByteArray& json, License* out, QString* error) {
 QString License::Import(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Tr("License Open %1.").arg(file.errorString());
+        return Tr("License Open %1.").arg(bidi::Ltr(file.errorString()));
     if (file.size() > kMaxLicenseBytes)
         return Tr("License Invalid.");
     License license;
@@ -100,7 +101,7 @@ QString License::Import(const QString& path) {
         return Tr(key.toLatin1().constData());
     QString error;
     if (!license.Store(&error))
-        return Tr("License Store %1.").arg(error);
+        return Tr("License Store %1.").arg(bidi::Ltr(error));
     return QString();
 }
 

@@ -12,6 +12,7 @@
 #include "library/WAction.h"
 #include "library/WSegment.h"
 #include "library/WSide.h"
+#include "playback/Bidi.h"
 #include "ui/BButton.h"
 
 #include <QClipboard>
@@ -199,16 +200,18 @@ void WCourse::DeleteFiles() {
         return; // no folder at all: nothing to delete
     const QFileInfo folder(path);
     if (!OwnFolder(folder)) {
-        (new WDialog(this))->Button(tr("OK"))->Message(tr("Delete Refused %1.").arg(path.toHtmlEscaped()));
+        (new WDialog(this))
+            ->Button(tr("OK"))
+            ->Message(tr("Delete Refused %1.").arg(bidi::Ltr(path.toHtmlEscaped())));
         return;
     }
     const QString target = folder.absoluteFilePath();
-    Confirm(tr("Delete Files"), tr("Delete %1 Files?").arg(name.toHtmlEscaped()),
+    Confirm(tr("Delete Files"), tr("Delete %1 Files?").arg(bidi::Ltr(name.toHtmlEscaped())),
             [target] { QDir(target).removeRecursively(); });
 }
 
 void WCourse::DeleteCourse() {
-    Confirm(tr("Delete Course"), tr("Delete %1 Course?").arg(name.toHtmlEscaped()), [this] {
+    Confirm(tr("Delete Course"), tr("Delete %1 Course?").arg(bidi::Ltr(name.toHtmlEscaped())), [this] {
         QSqlQuery remove;
         remove.prepare(QStringLiteral("DELETE FROM courses WHERE lid=? AND cid=?"));
         remove.addBindValue(lid);

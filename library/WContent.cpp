@@ -9,6 +9,7 @@
 #include "library/Icon.h"
 #include "library/Metrics.h"
 #include "library/WAction.h"
+#include "playback/Bidi.h"
 
 #include <QFileInfo>
 #include <QGestureEvent>
@@ -234,7 +235,7 @@ void WMedia::ConfirmDelete() {
                      if (ContentHost* host = ContentHost::Of(this))
                          host->Remove(this);
                  })
-        ->Message(tr("Delete %1 File?").arg(title.toHtmlEscaped()));
+        ->Message(tr("Delete %1 File?").arg(bidi::Ltr(title.toHtmlEscaped())));
 }
 
 WText::WText(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam, const QDir& dir,

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "app/Network.h"
+#include "playback/Bidi.h"
 #include "playback/Decoder.h"
 
 namespace {
@@ -279,7 +280,7 @@ void Downloader::Finished() {
 void Downloader::Retry(int networkError) {
     const int rounds = attempt / (2 * static_cast<int>(servers.size()));
     if (rounds >= NoticeRounds)
-        SetStatus(tr("Error %1 while downloading from %2").arg(QString::number(networkError), url));
+        SetStatus(tr("Error %1 while downloading from %2").arg(bidi::Ltr(networkError), bidi::Ltr(url)));
     retrying = true;
     running = false;
     for (int waited = 0; waited < PauseMs(rounds) && !stop; waited += PollMs)

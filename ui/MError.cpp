@@ -1,6 +1,7 @@
 #include "ui/MError.h"
 
 #include "app/Edition.h"
+#include "playback/Bidi.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -111,28 +112,32 @@ void MError::Show(int code, int value, const QString& text) {
         ShowUp(tr("App UpNew."));
         return;
     case 4:
-        Show(tr("App Aduio %1.").arg(value), QStringLiteral("settings#aud-err"), 0, tr("Err Help"));
+        Show(tr("App Aduio %1.").arg(bidi::Ltr(value)), QStringLiteral("settings#aud-err"), 0,
+             tr("Err Help"));
         return;
     case 5:
         Show(tr("App Exam."), QString(), EXAM, QString());
         return;
     case 11:
-        Show(tr("File Open %1.").arg(value), QStringLiteral("errors#fopen"), RETRY, tr("Err Help"));
+        Show(tr("File Open %1.").arg(bidi::Ltr(value)), QStringLiteral("errors#fopen"), RETRY,
+             tr("Err Help"));
         return;
     case 12:
-        Show(tr("File Read %1.").arg(value), QStringLiteral("errors#fread"), RETRY, tr("Err Help"));
+        Show(tr("File Read %1.").arg(bidi::Ltr(value)), QStringLiteral("errors#fread"), RETRY,
+             tr("Err Help"));
         return;
     case 13:
-        Show(tr("File Write %1.").arg(value), QStringLiteral("errors#fwrite"), RETRY, tr("Err Help"));
+        Show(tr("File Write %1.").arg(bidi::Ltr(value)), QStringLiteral("errors#fwrite"), RETRY,
+             tr("Err Help"));
         return;
     case 14:
         // One call for both places, so a drive name holding "%2" is not filled in again.
-        Show(tr("File Space %1 < %2.").arg(text, number), QStringLiteral("errors#fspace"), RETRY,
-             tr("Err Help"));
+        Show(tr("File Space %1 < %2.").arg(bidi::Ltr(text), bidi::Ltr(number)),
+             QStringLiteral("errors#fspace"), RETRY, tr("Err Help"));
         return;
     case 18:
-        Show(tr("Lcn Offline %1.").arg(value), QStringLiteral("errors#net%1").arg(value), RETRY_COURSE,
-             tr("Net Help"));
+        Show(tr("Lcn Offline %1.").arg(bidi::Ltr(value)), QStringLiteral("errors#net%1").arg(value),
+             RETRY_COURSE, tr("Net Help"));
         return;
     case 550:
         ShowUp(tr("App UpReq."));
@@ -153,11 +158,11 @@ void MError::Show(int code, int value, const QString& text) {
         break;
     }
     if (code < 600) {
-        Plain(text.isEmpty() ? tr("Unknown Error %1-%2.").arg(QString::number(code), number) : text);
+        Plain(text.isEmpty() ? tr("Unknown Error %1-%2.").arg(bidi::Ltr(code), bidi::Ltr(number)) : text);
         return;
     }
     // Decoder failures carry a negative FFmpeg error number; it is shown without the sign.
-    Show(tr("App Play %1.").arg(QStringLiteral("%1-%2").arg(code).arg(-qint64(value))), QString(),
+    Show(tr("App Play %1.").arg(bidi::Ltr(QStringLiteral("%1-%2").arg(code).arg(-qint64(value)))), QString(),
          RETRY | REDOWNLOAD, QString());
 }
 

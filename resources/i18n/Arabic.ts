@@ -68,7 +68,7 @@
     <name>MLoad</name>
     <message>
       <source>Network Help</source>
-      <translation>مساعدة الشبكة</translation>
+      <translation>مساعدة حول الشبكة</translation>
     </message>
   </context>
   <context>
@@ -158,7 +158,7 @@
     </message>
     <message>
       <source>Lcn Offline %1.</source>
-      <translation>خطأ الشبكة %1 أثناء التحديث. يمكنك الاستخدام دون اتصال، لكن البيانات قد تكون قديمة.</translation>
+      <translation>خطأ الشبكة %1 أثناء التحديث. يمكنك مواصلة الاستخدام دون اتصال، لكن قد تكون البيانات قديمة.</translation>
     </message>
     <message>
       <source>App UpReq.</source>
@@ -166,7 +166,7 @@
     </message>
     <message>
       <source>DL Unknown.</source>
-      <translation>لم يرفع الناشر هذا الملف أو حذفه من الخادم.</translation>
+      <translation>لم يرفع الناشر هذا الملف بعد، أو أنه حذفه من الخادم.</translation>
     </message>
     <message>
       <source>DL UpReq.</source>
@@ -242,7 +242,7 @@
     </message>
     <message>
       <source>Delete %1 File?</source>
-      <translation>هل أنت متأكد أنك تريد حذف ملفات %1؟</translation>
+      <translation>هل أنت متأكد من أنك تريد حذف ملفات %1؟</translation>
     </message>
   </context>
   <context>
@@ -308,11 +308,11 @@
     </message>
     <message>
       <source>Delete %1 Files?</source>
-      <translation>هل أنت متأكد أنك تريد حذف ملفات %1؟</translation>
+      <translation>هل أنت متأكد من أنك تريد حذف ملفات %1؟</translation>
     </message>
     <message>
       <source>Delete %1 Course?</source>
-      <translation>حذف الدورة لا يحذف ملفاتها. هل أنت متأكد أنك تريد حذف %1؟</translation>
+      <translation>حذف الدورة لا يحذف ملفاتها. هل أنت متأكد من أنك تريد حذف %1؟</translation>
     </message>
     <message>
       <source>Delete Refused %1.</source>

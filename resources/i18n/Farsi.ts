@@ -9,7 +9,7 @@
     </message>
     <message>
       <source>DbErr.</source>
-      <translation>پایگاه داده برنامه باز نشد.</translation>
+      <translation>پایگاه دادهٔ برنامه باز نشد.</translation>
     </message>
     <message>
       <source>Close APP</source>
@@ -17,7 +17,7 @@
     </message>
     <message>
       <source>OK</source>
-      <translation>باشه</translation>
+      <translation>تأیید</translation>
     </message>
     <message>
       <source>Import Missing.</source>
@@ -40,7 +40,7 @@
     </message>
     <message>
       <source>Rate Computation.</source>
-      <translation>افزایش سرعت پخش بار پردازشی را به همان نسبت بالا می‌برد و در دستگاه‌هایی با پردازنده ضعیف ممکن است باعث قطع شدن پخش شود.</translation>
+      <translation>افزایش سرعت پخش بار پردازشی را به همان نسبت بالا می‌برد و در دستگاه‌هایی با پردازندهٔ ضعیف ممکن است باعث قطع شدن پخش شود.</translation>
     </message>
   </context>
   <context>
@@ -91,11 +91,11 @@
     </message>
     <message>
       <source>Normalize</source>
-      <translation>اندازه عادی</translation>
+      <translation>اندازهٔ عادی</translation>
     </message>
     <message>
       <source>Full Screen</source>
-      <translation>تمام صفحه</translation>
+      <translation>تمام‌صفحه</translation>
     </message>
     <message>
       <source>Exit</source>
@@ -130,11 +130,11 @@
     </message>
     <message>
       <source>App DL</source>
-      <translation>دانلود نسخه جدید</translation>
+      <translation>دانلود نسخهٔ جدید</translation>
     </message>
     <message>
       <source>App UpNew.</source>
-      <translation>نسخه جدید برنامه در دسترس است.</translation>
+      <translation>نسخهٔ جدید برنامه در دسترس است.</translation>
     </message>
     <message>
       <source>App Aduio %1.</source>
@@ -166,7 +166,7 @@
     </message>
     <message>
       <source>App UpReq.</source>
-      <translation>این نسخه از برنامه دیگر پشتیبانی نمی‌شود، لطفاً نسخه جدید را دانلود و نصب کنید.</translation>
+      <translation>این نسخه از برنامه دیگر پشتیبانی نمی‌شود، لطفاً نسخهٔ جدید را دانلود و نصب کنید.</translation>
     </message>
     <message>
       <source>DL Unknown.</source>
@@ -174,7 +174,7 @@
     </message>
     <message>
       <source>DL UpReq.</source>
-      <translation>پخش این فایل به نسخه جدیدتری از برنامه نیاز دارد.</translation>
+      <translation>پخش این فایل به نسخهٔ جدیدتری از برنامه نیاز دارد.</translation>
     </message>
     <message>
       <source>DL Incomplete.</source>
@@ -182,7 +182,7 @@
     </message>
     <message>
       <source>DL Limited.</source>
-      <translation>دسترسی به این بخش به یکی از دلایل گذراندن نشدن آزمون پیش‌نیاز، پرداخت نشدن اقساط یا... ممکن نیست. برای اطلاعات بیشتر با پشتیبانی تماس بگیرید.</translation>
+      <translation>دسترسی به این بخش به یکی از دلایلی مانند نگذراندن آزمون پیش‌نیاز، پرداخت‌نکردن اقساط یا... ممکن نیست. برای اطلاعات بیشتر با پشتیبانی تماس بگیرید.</translation>
     </message>
     <message>
       <source>Unknown Error %1-%2.</source>
@@ -272,11 +272,11 @@
     <name>WCourse</name>
     <message>
       <source>Support Page</source>
-      <translation>صفحه پشتیبانی بسته</translation>
+      <translation>صفحهٔ پشتیبانی بسته</translation>
     </message>
     <message>
       <source>Download Page</source>
-      <translation>صفحه دانلود</translation>
+      <translation>صفحهٔ دانلود</translation>
     </message>
     <message>
       <source>Show Storage Location</source>
@@ -304,7 +304,7 @@
     </message>
     <message>
       <source>OK</source>
-      <translation>باشه</translation>
+      <translation>تأیید</translation>
     </message>
     <message>
       <source>Choose New Location</source>
@@ -320,7 +320,7 @@
     </message>
     <message>
       <source>Delete Refused %1.</source>
-      <translation>پوشه %1 تنها برای این دوره نیست، بنابراین فایل‌های آن حذف نشدند.</translation>
+      <translation>پوشهٔ %1 تنها برای این دوره نیست، بنابراین فایل‌های آن حذف نشدند.</translation>
     </message>
   </context>
   <context>
@@ -335,11 +335,11 @@
     </message>
     <message>
       <source>OK</source>
-      <translation>باشه</translation>
+      <translation>تأیید</translation>
     </message>
     <message>
       <source>Import Later.</source>
-      <translation>دوره‌ها به کتابخانه شما افزوده شدند و پس از بستن دوره باز، در فهرست دوره‌ها دیده می‌شوند.</translation>
+      <translation>دوره‌ها به کتابخانهٔ شما افزوده شدند و پس از بستن دوره‌ای که باز است، در فهرست دوره‌ها دیده می‌شوند.</translation>
     </message>
   </context>
   <context>
@@ -358,11 +358,11 @@
     </message>
     <message>
       <source>Library Empty.</source>
-      <translation>هنوز دوره‌ای در کتابخانه شما نیست.</translation>
+      <translation>هنوز دوره‌ای در کتابخانهٔ شما نیست.</translation>
     </message>
     <message>
       <source>Import Intro.</source>
-      <translation>دوره‌ها همراه با یک فایل مجوز از ناشرشان می‌آیند. فایل را باز کنید تا دوره‌های آن به کتابخانه شما افزوده شوند.</translation>
+      <translation>دوره‌ها همراه با یک فایل مجوز از ناشرشان می‌آیند. فایل را باز کنید تا دوره‌های آن به کتابخانهٔ شما افزوده شوند.</translation>
     </message>
     <message>
       <source>Open License File</source>

@@ -28,11 +28,11 @@
     <name>Win</name>
     <message>
       <source>Reset APP</source>
-      <translation>ڕێکخستنەوەی بەرنامەکە</translation>
+      <translation>گەڕاندنەوەی بەرنامەکە بۆ باری سەرەتایی</translation>
     </message>
     <message>
       <source>DB %1 Error.</source>
-      <translation>هەڵەی %1 ڕوویدا لە کاتی بەکارهێنانی داتابەیسەکە. ڕێکخستنەوەی بەرنامەکە کتێبخانەکە بەتاڵ دەکاتەوە و فایلەکانی خولەکان لەسەر دیسکەکە دەمێننەوە.</translation>
+      <translation>لە کاتی دەستگەیشتن بە داتابەیسەکەدا هەڵەی %1 ڕوویدا. گەڕاندنەوەی بەرنامەکە بۆ باری سەرەتایی کتێبخانەکە بەتاڵ دەکاتەوە و فایلەکانی خولەکان لەسەر دیسکەکە دەمێننەوە.</translation>
     </message>
     <message>
       <source>Understand</source>
@@ -40,7 +40,7 @@
     </message>
     <message>
       <source>Rate Computation.</source>
-      <translation>زیادکردنی خێرایی لێدان بارى پرۆسێسکردن بە هەمان ڕێژە زیاد دەکات و لە ئامێرە کە پرۆسێسەری لاوازیان هەیە لەوانەیە ببێتە هۆی پچڕانی لێدان.</translation>
+      <translation>زیادکردنی خێرایی لێدان باری پرۆسێسکردن بە هەمان ڕێژە زیاد دەکات و لەو ئامێرانەی کە پرۆسێسەرێکی لاوازیان هەیە لەوانەیە ببێتە هۆی پچڕانی لێدان.</translation>
     </message>
   </context>
   <context>
@@ -54,7 +54,7 @@
     <name>WFoot</name>
     <message>
       <source>Play/Pause</source>
-      <translation>لێدان/وەستاندن</translation>
+      <translation>لێدان/ڕاگرتنی کاتی</translation>
     </message>
     <message>
       <source>Open Sidebar</source>
@@ -106,7 +106,7 @@
     <name>MError</name>
     <message>
       <source>Redownload</source>
-      <translation>دابەزاندنەوە</translation>
+      <translation>داگرتنەوە</translation>
     </message>
     <message>
       <source>Retry</source>
@@ -118,7 +118,7 @@
     </message>
     <message>
       <source>Support</source>
-      <translation>پشتگیری پاکێج</translation>
+      <translation>پشتگیریی پاکێج</translation>
     </message>
     <message>
       <source>Err Help</source>
@@ -130,7 +130,7 @@
     </message>
     <message>
       <source>App DL</source>
-      <translation>دابەزاندنی وەشانی نوێ</translation>
+      <translation>داگرتنی وەشانی نوێ</translation>
     </message>
     <message>
       <source>App UpNew.</source>
@@ -166,11 +166,11 @@
     </message>
     <message>
       <source>App UpReq.</source>
-      <translation>ئەم وەشانەی بەرنامەکە چیتر پشتگیری ناکرێت، تکایە وەشانە نوێیەکە دابەزێنە و دایبمەزرێنە.</translation>
+      <translation>ئەم وەشانەی بەرنامەکە چیتر پشتگیری ناکرێت، تکایە وەشانە نوێیەکە دابگرە و دایبمەزرێنە.</translation>
     </message>
     <message>
       <source>DL Unknown.</source>
-      <translation>ئەم فایلە لەلایەن بڵاوکەرەوە بارنەکراوە یان لە ڕاژەکار سڕاوەتەوە.</translation>
+      <translation>ئەم فایلە لەلایەن بڵاوکەرەوەکەوە بارنەکراوە یان لە ڕاژەکار سڕاوەتەوە.</translation>
     </message>
     <message>
       <source>DL UpReq.</source>
@@ -182,7 +182,7 @@
     </message>
     <message>
       <source>DL Limited.</source>
-      <translation>دەستگەیشتن بەم بەشە بەهۆی یەکێک لە هۆکارەکانی وەک تێنەپەڕاندنی تاقیکردنەوەی پێشمەرج، نەدانی قیستەکان یان... ناکرێت. بۆ زانیاری زیاتر پەیوەندی بە پشتگیرییەوە بکە.</translation>
+      <translation>دەستگەیشتن بەم بەشە بەهۆی یەکێک لە هۆکارەکانی وەک تێنەپەڕاندنی تاقیکردنەوەی پێشمەرج، نەدانی قیستەکان یان... ناکرێت. بۆ زانیاریی زیاتر پەیوەندی بە پشتگیرییەوە بکە.</translation>
     </message>
     <message>
       <source>Unknown Error %1-%2.</source>
@@ -370,7 +370,7 @@
     </message>
     <message>
       <source>Drop Hint.</source>
-      <translation>دەتوانیت فایلی مۆڵەتەکە ڕابکێشیت و لەسەر ئەم پەنجەرەیە دایبنێیت.</translation>
+      <translation>هەروەها دەتوانیت فایلێکی مۆڵەت ڕابکێشیت و لەسەر ئەم پەنجەرەیە دایبنێیت.</translation>
     </message>
     <message>
       <source>Open License</source>
@@ -389,7 +389,7 @@
     <name>Downloader</name>
     <message>
       <source>Error %1 while downloading from %2</source>
-      <translation>هەڵەی %1 لە کاتی داگرتن لە %2</translation>
+      <translation>هەڵەی %1 لە کاتی داگرتن لە %2ەوە</translation>
     </message>
   </context>
 </TS>

@@ -31,9 +31,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QTranslator>
 #include <QtTest>
 
@@ -329,12 +331,46 @@ private Q_SLOTS:
         QVERIFY(win.findChildren<WDialog*>().isEmpty());
     }
 
+    // The database error's code is set in by the code with its marks, so every catalogue shows it
+    // as written; the database's own text follows on its own line.
+    void dbErrorMarksItsCode_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("opening"); // how the translated message begins
+        QTest::newRow("English") << "English"
+                                 << "An error \u200E2\u200E occurred";
+        QTest::newRow("Arabic") << "Arabic"
+                                << "حدث الخطأ \u200E2\u200E أثناء";
+        QTest::newRow("Farsi") << "Farsi"
+                               << "هنگام دسترسی به پایگاه داده خطای \u200E2\u200E رخ داد.";
+        QTest::newRow("Kurdi") << "Kurdi"
+                               << "لە کاتی دەستگەیشتن بە داتابەیسەکەدا هەڵەی \u200E2\u200E ڕوویدا.";
+    }
+    void dbErrorMarksItsCode() {
+        QFETCH(QString, lang);
+        QFETCH(QString, opening);
+        Language language(world, lang);
+        {
+            Win win;
+            QVERIFY(win.DbError(
+                QSqlError("driver said no", "no such table: courses", QSqlError::StatementError)));
+            const QList<WDialog*> dialogs = win.findChildren<WDialog*>();
+            QCOMPARE(dialogs.size(), 1);
+            const QStringList lines =
+                QTextDocumentFragment::fromHtml(qobject_cast<QLabel*>(dialogs.first()->Body())->text())
+                    .toPlainText()
+                    .split('\n');
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(lines[0].startsWith(opening), qPrintable(lines[0]));
+            QCOMPARE(lines[1], QString("no such table: courses driver said no"));
+        }
+    }
+
     void unknownCourseShowsErrorAndSupportUsesItsIds() {
         Win win;
         win.Course(QByteArray::fromHex("0aff00000000000000000000"), QByteArray::fromHex(kCid));
         MError* error = win.Main()->Error();
         QVERIFY(error->isVisible());
-        QCOMPARE(error->Message()->text(), QString("Unknown error 561-0 occured."));
+        QCOMPARE(error->Message()->text(), QString("Unknown error \u200E561\u200E-\u200E0\u200E occured."));
         QVERIFY(!win.CourseOpen());
         QVERIFY(win.Side()->isEnabled());
         QDesktopServices::setUrlHandler("https", this, "Opened");

@@ -360,11 +360,10 @@ private Q_SLOTS:
         QVERIFY(failure != 0);
         MError* error = win.Main()->Error();
         QVERIFY(error->isVisible());
-        QCOMPARE(
-            error->Message()->text(),
-            QString("Network Error%1 while updating. Altough you can use it offline but the data might be "
-                    "outdated.")
-                .arg(failure));
+        QCOMPARE(error->Message()->text(),
+                 QString("Network Error\u200E%1\u200E while updating. Altough you can use it offline but the "
+                         "data might be outdated.")
+                     .arg(failure));
         QVERIFY(error->RetryCourse()->isVisible());
         QVERIFY(win.CourseOpen());
         QVERIFY(win.Side()->isEnabled());
@@ -392,7 +391,8 @@ private Q_SLOTS:
         win.Course(Id(kLid), Id(kCid));
         MError* error = win.Main()->Error();
         QTRY_VERIFY(error->isVisible());
-        QCOMPARE(error->Message()->text(), QString("Unknown error %1-0 occured.").arg(status));
+        QCOMPARE(error->Message()->text(),
+                 QString("Unknown error \u200E%1\u200E-\u200E0\u200E occured.").arg(status));
         QVERIFY(!win.CourseOpen());
         QVERIFY(!win.Main()->Load()->Shown());
         QCOMPARE(win.cursor().shape(), Qt::ArrowCursor);

@@ -393,7 +393,7 @@ private Q_SLOTS:
         QCOMPARE(reported, code);
         const QString shown =
             code >= 600 ? QString("%1-%2").arg(code).arg(-qint64(sub)) : QString::number(sub);
-        QCOMPARE(error->Message()->text(), message.arg(shown));
+        QCOMPARE(error->Message()->text(), message.arg(QChar(0x200E) + shown + QChar(0x200E)));
         QVERIFY(error->Retry()->isVisible());
         QCOMPARE(error->Redownload()->isVisible(), redownload);
         QVERIFY(!win.IsPlaying());

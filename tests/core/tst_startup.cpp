@@ -185,7 +185,7 @@ private Q_SLOTS:
         QTest::newRow("English") << "English" << true << "Reset the Program";
         QTest::newRow("Arabic has no direction") << "Arabic" << false << "إعادة ضبط البرنامج";
         QTest::newRow("Farsi") << "Farsi" << false << "بازنشانی برنامه";
-        QTest::newRow("Kurdi") << "Kurdi" << false << "ڕێکخستنەوەی بەرنامەکە";
+        QTest::newRow("Kurdi") << "Kurdi" << false << "گەڕاندنەوەی بەرنامەکە بۆ باری سەرەتایی";
         QTest::newRow("no catalogue shows keys") << "Klingon" << false << "Reset APP";
     }
     void catalogueDecidesDirection() {

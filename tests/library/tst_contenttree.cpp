@@ -633,7 +633,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());
         QCOMPARE(qobject_cast<QLabel*>(dialog->Body())->text(),
-                 QString("<div>Delete Intro &amp; &lt;b&gt;Co&lt;/b&gt; File?</div>"));
+                 QString("<div>Delete \u200EIntro &amp; &lt;b&gt;Co&lt;/b&gt;\u200E File?</div>"));
         QStringList buttons;
         QPushButton* chosen = nullptr;
         for (QPushButton* b : dialog->findChildren<QPushButton*>()) {

@@ -105,7 +105,10 @@ private Q_SLOTS:
 
     void missingFileIsReported() {
         const QString message = License::Import(dir->path() + "/nothing.license");
-        QVERIFY(message.startsWith("The license file could not be opened:"));
+        // The system's reason is Latin text set into a translated message: it comes wrapped in marks.
+        QVERIFY2(message.startsWith("The license file could not be opened: \u200E"), qPrintable(message));
+        QVERIFY2(message.endsWith(QChar(0x200E)), qPrintable(message));
+        QCOMPARE(message.count(QChar(0x200E)), 2);
     }
 
     void importAddsEntryAndCourses() {

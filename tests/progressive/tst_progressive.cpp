@@ -286,7 +286,8 @@ void TstProgressive::networkErrorsRetryAndTellWhy() {
     const auto first = std::find_if(rig->loads.begin(), rig->loads.end(),
                                     [](const Rig::Load& l) { return !l.text.isEmpty(); });
     QCOMPARE(first->text, QStringLiteral("Error %1 while downloading from %2")
-                              .arg(QString::number(networkError), rig->Url(1, 0, 9)));
+                              .arg(QChar(0x200E) + QString::number(networkError) + QChar(0x200E),
+                                   QChar(0x200E) + rig->Url(1, 0, 9) + QChar(0x200E)));
     QVERIFY(first->fraction < 1);
     for (const Rig::Load& l : rig->loads)
         QVERIFY2(l.text.isEmpty() || l.requests >= 10, qPrintable(l.text));

@@ -13,6 +13,7 @@
 #include "library/SImport.h"
 #include "library/WAction.h"
 #include "library/WSide.h"
+#include "support/ReadingOrder.h"
 #include "ui/BButton.h"
 #include "ui/MError.h"
 #include "ui/WFoot.h"
@@ -33,6 +34,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTouchDevice>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -592,7 +594,8 @@ private Q_SLOTS:
         WDialog* dialog = host.Dialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->parent(), entry);
-        QCOMPARE(DialogText(dialog), QString("Are you sure you want to delete alpha & <b>co</b> files?"));
+        QCOMPARE(DialogText(dialog),
+                 QString("Are you sure you want to delete \u200Ealpha & <b>co</b>\u200E files?"));
         QCOMPARE(DialogButtons(dialog), (QStringList{"Cancel", "Delete Files"}));
         QVERIFY(QDir(folder).exists()); // nothing happens before the answer
         Press(dialog, button);
@@ -647,8 +650,8 @@ private Q_SLOTS:
         } else if (refused) {
             QVERIFY(dialog);
             QCOMPARE(DialogText(dialog),
-                     "The folder " + path +
-                         " is not kept for this course alone, so its files were not deleted.");
+                     "The folder \u200E" + path +
+                         "\u200E is not kept for this course alone, so its files were not deleted.");
             QCOMPARE(DialogButtons(dialog), QStringList{"OK"});
             Press(dialog, "OK");
         } else {
@@ -658,6 +661,47 @@ private Q_SLOTS:
         }
         QVERIFY(QFile::exists(fakeHome + "/notes.txt"));
         QVERIFY(QFile::exists(License::StorageRoot() + "/alpha/0123.vesk"));
+    }
+
+    // The refusal names the folder; in the right-to-left catalogues the path keeps its slashes
+    // where they are written.
+    void deleteRefusedPathReadsAsWritten_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("where");
+        for (const QString lang : {"Arabic", "Farsi", "Kurdi"})
+            for (const QString where : {"root", "home with a slash", "relative"})
+                QTest::newRow(qPrintable(lang + " " + where)) << lang << where;
+    }
+
+    void deleteRefusedPathReadsAsWritten() {
+        QFETCH(QString, lang);
+        QFETCH(QString, where);
+        const QByteArray home = qgetenv("HOME");
+        const QString fakeHome = data->path() + "/home";
+        qputenv("HOME", fakeHome.toLocal8Bit());
+        MakeFile(fakeHome + "/notes.txt");
+        const QString path = where == "root" ? "/" : where == "relative" ? "Courses/alpha/" : fakeHome + "/";
+        AddEntry(kL1);
+        AddCourse(kL1, Cid(1), "alpha", {}, path, 1);
+        std::unique_ptr<QTranslator> catalogue(Main::Translate(lang));
+        Host host;
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        Choose([&] { host.Entry("alpha")->Menu(QPoint(20, 20)); },
+               QCoreApplication::translate("WCourse", "Delete Files"));
+        WDialog* dialog = host.Dialog();
+        qputenv("HOME", home);
+        QCoreApplication::removeTranslator(catalogue.get());
+        CONFS->ltr = true;
+        QVERIFY(dialog);
+        const QString text = DialogText(dialog);
+        const QString marked = QChar(0x200E) + path + QChar(0x200E);
+        const int at = text.indexOf(marked);
+        QVERIFY2(at > 0, qPrintable(text));
+        QCOMPARE(text.at(0).direction(), QChar::DirAL);
+        QVERIFY2(ReadsLeftToRight(text, at, at + marked.size()), qPrintable(text));
+        QVERIFY(QFile::exists(fakeHome + "/notes.txt"));
     }
 
     void deleteCourse_data() {
@@ -692,7 +736,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->parent(), entry.data());
         QCOMPARE(DialogText(dialog),
                  QString("Deleting the course will not delete its files. Are you sure you "
-                         "want to delete alpha & <b>co</b>?"));
+                         "want to delete \u200Ealpha & <b>co</b>\u200E?"));
         QCOMPARE(DialogButtons(dialog), (QStringList{"Cancel", "Delete Course"}));
         Press(dialog, button);
         if (removes) {

@@ -1,5 +1,6 @@
 #include "app/Edition.h"
 #include "app/Main.h"
+#include "support/ReadingOrder.h"
 #include "ui/MError.h"
 
 #include <QDesktopServices>
@@ -15,6 +16,8 @@ namespace {
 QImage Image(const QPixmap& pixmap) {
     return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
 }
+
+const QChar kLrm(0x200E);
 
 } // namespace
 
@@ -83,30 +86,35 @@ private Q_SLOTS:
                                        << "A new version of the app is available." << true << "../#p2"
                                        << "Download New Version" << none << true;
         QTest::newRow("4 audio") << 4 << -3 << ""
-                                 << "Error-3 in playing audio." << false << "settings#aud-err"
+                                 << "Error\u200E-3\u200E in playing audio." << false << "settings#aud-err"
                                  << "Error Help" << none << true;
         QTest::newRow("5 prerequisite")
             << 5 << 0 << ""
             << "You have not passed the prerequisite test for this part." << false << ""
             << "" << QStringList{"Exam"} << true;
         QTest::newRow("11 open") << 11 << 2 << ""
-                                 << "Error 2 occured while openning the file." << false << "errors#fopen"
+                                 << "Error \u200E2\u200E occured while openning the file." << false
+                                 << "errors#fopen"
                                  << "Error Help" << QStringList{"Retry"} << true;
         QTest::newRow("12 read") << 12 << 5 << ""
-                                 << "Error 5 occured while reading the file." << false << "errors#fread"
+                                 << "Error \u200E5\u200E occured while reading the file." << false
+                                 << "errors#fread"
                                  << "Error Help" << QStringList{"Retry"} << true;
         QTest::newRow("13 write") << 13 << 28 << ""
-                                  << "Error 28 occured while writing the file." << false << "errors#fwrite"
+                                  << "Error \u200E28\u200E occured while writing the file." << false
+                                  << "errors#fwrite"
                                   << "Error Help" << QStringList{"Retry"} << true;
-        QTest::newRow("14 space") << 14 << 120 << "/media/disk %2"
-                                  << "Free up at least 120 MB of space on drive /media/disk %2." << false
-                                  << "errors#fspace"
-                                  << "Error Help" << QStringList{"Retry"} << true;
-        QTest::newRow("18 offline") << 18 << 99 << ""
-                                    << "Network Error99 while updating. Altough you can use it offline but "
-                                       "the data might be outdated."
-                                    << true << "errors#net99"
-                                    << "Network Error Help" << QStringList{"RetryCourse"} << true;
+        QTest::newRow("14 space")
+            << 14 << 120 << "/media/disk %2"
+            << "Free up at least \u200E120\u200E MB of space on drive \u200E/media/disk %2\u200E." << false
+            << "errors#fspace"
+            << "Error Help" << QStringList{"Retry"} << true;
+        QTest::newRow("18 offline")
+            << 18 << 99 << ""
+            << "Network Error\u200E99\u200E while updating. Altough you can use it offline but "
+               "the data might be outdated."
+            << true << "errors#net99"
+            << "Network Error Help" << QStringList{"RetryCourse"} << true;
         QTest::newRow("550 update required")
             << 550 << 0 << ""
             << "This version of the app is no longer supported, please download and instal the new version."
@@ -129,20 +137,23 @@ private Q_SLOTS:
                "prerequisite exam, not paying the installments or... Contact support for more information."
             << false << ""
             << "" << QStringList{"Support"} << true;
-        QTest::newRow("503 without text") << 503 << 0 << ""
-                                          << "Unknown error 503-0 occured." << false << ""
-                                          << "" << none << false;
+        QTest::newRow("503 without text")
+            << 503 << 0 << ""
+            << "Unknown error \u200E503\u200E-\u200E0\u200E occured." << false << ""
+            << "" << none << false;
         QTest::newRow("403 with the server's text") << 403 << 7 << "Course closed"
                                                     << "Course closed" << false << ""
                                                     << "" << none << false;
         QTest::newRow("negative code") << -1 << 3 << ""
-                                       << "Unknown error -1-3 occured." << false << ""
+                                       << "Unknown error \u200E-1\u200E-\u200E3\u200E occured." << false << ""
                                        << "" << none << false;
         QTest::newRow("700 decoder") << 700 << -5 << ""
-                                     << "Error 700-5 occured while playing the file." << false << ""
+                                     << "Error \u200E700-5\u200E occured while playing the file." << false
+                                     << ""
                                      << "" << QStringList{"Redownload", "Retry"} << true;
         QTest::newRow("612 decoder") << 612 << -22 << "ignored"
-                                     << "Error 612-22 occured while playing the file." << false << ""
+                                     << "Error \u200E612-22\u200E occured while playing the file." << false
+                                     << ""
                                      << "" << QStringList{"Redownload", "Retry"} << true;
     }
     void codes() {
@@ -177,6 +188,51 @@ private Q_SLOTS:
             QCOMPARE(error->Anchor(), anchor);
             QCOMPARE(error->LinkButton()->text(), link);
         }
+    }
+
+    // Codes and paths inside right-to-left messages keep their written order: each inserted value
+    // is wrapped in left-to-right marks by the code, whatever the catalogue says.
+    void valuesReadAsWrittenRightToLeft_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("marked"); // the value as the message must hold it
+        const QString m = kLrm;
+        for (const QString lang : {"Arabic", "Farsi", "Kurdi"}) {
+            const QByteArray l = lang.toLatin1() + " ";
+            QTest::newRow(l + "audio") << lang << 4 << -3 << "" << m + "-3" + m;
+            QTest::newRow(l + "open") << lang << 11 << 2 << "" << m + "2" + m;
+            QTest::newRow(l + "read") << lang << 12 << -5 << "" << m + "-5" + m;
+            QTest::newRow(l + "write") << lang << 13 << 28 << "" << m + "28" + m;
+            // The decoder's report already ends the volume's name with a mark of its own.
+            QTest::newRow(l + "space drive")
+                << lang << 14 << 120 << "/media/disk/" + m << m + "/media/disk/" + m + m;
+            QTest::newRow(l + "space amount") << lang << 14 << 120 << "/" << m + "120" + m;
+            QTest::newRow(l + "offline") << lang << 18 << 99 << "" << m + "99" + m;
+            QTest::newRow(l + "unknown") << lang << 17 << 3 << "" << m + "17" + m + "-" + m + "3" + m;
+            QTest::newRow(l + "unknown negative")
+                << lang << -1 << 3 << "" << m + "-1" + m + "-" + m + "3" + m;
+            QTest::newRow(l + "decoder") << lang << 601 << -22 << "" << m + "601-22" + m;
+        }
+    }
+    void valuesReadAsWrittenRightToLeft() {
+        QFETCH(QString, lang);
+        QFETCH(int, code);
+        QFETCH(int, value);
+        QFETCH(QString, text);
+        QFETCH(QString, marked);
+        QTranslator catalogue;
+        QVERIFY(catalogue.load(":/qm/" + lang));
+        QCoreApplication::installTranslator(&catalogue);
+        MError error;
+        error.Show(code, value, text);
+        QCoreApplication::removeTranslator(&catalogue);
+        const QString message = error.Message()->text();
+        QVERIFY2(message.at(0).direction() == QChar::DirAL, qPrintable(message)); // translated
+        const int at = message.indexOf(marked);
+        QVERIFY2(at >= 0, qPrintable(message));
+        QVERIFY2(ReadsLeftToRight(message, at, at + marked.size()), qPrintable(message));
     }
 
     void zeroHides() {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+// Codes, paths, URLs and Latin names set into a translated message. After Arabic-script letters
+// the bidirectional algorithm turns "601-22" into "22-601" and moves a path's leading or trailing
+// slash to the other end; a left-to-right mark on each side anchors the value's digits and
+// punctuation to itself. The marks are added here, not in the catalogues, so that no translation
+// can lose them; they are invisible, so left-to-right messages look the same, and a name written
+// in Arabic script keeps its own order between them.
+
+namespace bidi {
+
+inline QString Ltr(const QString& value) {
+    const QChar mark(0x200E); // LEFT-TO-RIGHT MARK
+    return mark + value + mark;
+}
+
+inline QString Ltr(qint64 number) {
+    return Ltr(QString::number(number));
+}
+
+} // namespace bidi
