@@ -2,6 +2,7 @@
 
 // One course on a remote simulator and in a real database, shared by the window tests.
 
+#include "support/Timing.h"
 #include "tools/tarnel-remote/Simulator.h"
 
 #include <QByteArray>
@@ -14,6 +15,9 @@
 #include <memory>
 
 namespace wintest {
+
+// Every wait of the window tests is bounded by a limit that stretches under the sanitizers.
+using timing::Scaled;
 
 extern const char kLid[];
 extern const char kCid[];

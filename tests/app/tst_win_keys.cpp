@@ -120,7 +120,7 @@ private Q_SLOTS:
         WSlider* slider = win.Main()->Foot()->Position();
         if (at > 6)
             slider->setValue(at - 2); // a jump gets there sooner; the rest plays
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= at, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= at, Scaled(20000));
         const int p = slider->value(); // the window's position: both change in the same slot
         const int target = input == Left || input == Back ? p - 10 : p + 10;
         if (dropped)
@@ -128,7 +128,7 @@ private Q_SLOTS:
         const int mark = reports.seen.size();
         Send(win, input);
         if (!dropped) {
-            QTRY_VERIFY_WITH_TIMEOUT(reports.AfterSeek(mark) >= 0, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(reports.AfterSeek(mark) >= 0, Scaled(10000));
             // Keyframes lie a second apart: the landing is the one at or next to the target.
             const int landed = reports.AfterSeek(mark);
             QVERIFY2(qAbs(landed - std::max(0, target)) <= 1,
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(!decoder->SeekPending());
         // A seek asked for afterwards is the first one served: nothing was waiting before it.
         slider->setValue(1);
-        QTRY_VERIFY_WITH_TIMEOUT(reports.AfterSeek(mark) >= 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.AfterSeek(mark) >= 0, Scaled(10000));
         QVERIFY2(reports.AfterSeek(mark) <= 2, qPrintable(QString::number(reports.AfterSeek(mark))));
     }
 
@@ -225,7 +225,7 @@ private Q_SLOTS:
         Win win;
         win.resize(from);
         const int mode = from.width() < 651 ? 1 : 0;
-        QTRY_COMPARE(win.LayoutMode(), mode);
+        QTRY_COMPARE_WITH_TIMEOUT(win.LayoutMode(), mode, Scaled(5000));
         if (hidden)
             win.SideTog();
         QCOMPARE(win.Side()->isVisible(), !hidden);
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         Relayouts relayouts(win);
         win.resize(to);
-        QTRY_COMPARE(win.size(), to);
+        QTRY_COMPARE_WITH_TIMEOUT(win.size(), to, Scaled(5000));
         QTest::qWait(50);
         QCOMPARE(relayouts.count, 0);
         QCOMPARE(win.LayoutMode(), mode);
@@ -245,7 +245,8 @@ private Q_SLOTS:
         QCOMPARE(win.Side()->isVisible(), !hidden);
         if (hidden)
             return;
-        QTRY_COMPARE(win.Main()->height() + (mode == 1 ? win.Side()->height() + 1 : 0), to.height());
+        QTRY_COMPARE_WITH_TIMEOUT(win.Main()->height() + (mode == 1 ? win.Side()->height() + 1 : 0),
+                                  to.height(), Scaled(5000));
         if (mode == 0) {
             QCOMPARE(win.Side()->width(), 350);
             QCOMPARE(win.Main()->width(), to.width() - 351);
@@ -278,7 +279,7 @@ private Q_SLOTS:
         Win win;
         Reports reports(win.GetDecoder());
         QApplication::setActiveWindow(&win);
-        QTRY_VERIFY(win.isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(win.isActiveWindow(), Scaled(5000));
         if (loaded)
             QVERIFY(Play(win, reports, "Long", 100));
         if (pausedByHand) {
@@ -287,7 +288,7 @@ private Q_SLOTS:
         }
         for (const QString& to : switches.split(' ')) {
             QApplication::setActiveWindow(to == "back" ? &win : nullptr);
-            QTRY_COMPARE(win.isActiveWindow(), to == "back");
+            QTRY_COMPARE_WITH_TIMEOUT(win.isActiveWindow(), to == "back", Scaled(5000));
         }
         Player* player = win.GetDecoder()->GetPlayer();
         QCOMPARE(win.IsPlaying(), expected);
@@ -298,7 +299,7 @@ private Q_SLOTS:
         // Really playing: the position moves on.
         WSlider* slider = win.Main()->Foot()->Position();
         const int p = slider->value();
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() > p, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() > p, Scaled(5000));
     }
 };
 

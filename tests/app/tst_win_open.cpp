@@ -168,15 +168,16 @@ private:
 
     // A window whose start-up calls have gone out, so that rules set now shape only what follows.
     void StartupSent() {
-        QTRY_VERIFY(std::any_of(world.sim->Requests().begin(), world.sim->Requests().end(),
-                                [](const remote::Request& r) { return r.path == "/player/"; }));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(world.sim->Requests().begin(), world.sim->Requests().end(),
+                                             [](const remote::Request& r) { return r.path == "/player/"; }),
+                                 Scaled(5000));
     }
 
     // Opens the course and waits until its page and its picture are done.
     void OpenAndSettle(Win& win) {
         win.Course(Id(kLid), Id(kCid));
-        QTRY_VERIFY(win.Side()->course->isVisible());
-        QTRY_VERIFY(!win.Main()->Load()->Shown());
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Load()->Shown(), Scaled(5000));
     }
 
 private Q_SLOTS:
@@ -232,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(win.Cid(), Id(kCid));
         QVERIFY(!win.Side()->course->isVisible()); // still opening
 
-        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(20000));
         QTest::qWait(200);
         const QList<remote::Request> refreshes = Sent(*world.sim, 11);
         QCOMPARE(refreshes.size(), 1);
@@ -250,7 +251,7 @@ private Q_SLOTS:
             StartupSent();
             world.Script(R"({"rules": [{"host": "service", "path": "/", "stall_after": 10, "count": 1}]})");
             win.Course(Id(kLid), Id(kCid));
-            QTRY_COMPARE(Sent(*world.sim, 11).size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(Sent(*world.sim, 11).size(), 1, Scaled(5000));
             QTest::qWait(200);
             win.close();
         }
@@ -388,7 +389,7 @@ private Q_SLOTS:
                          .toUtf8());
         win.Course(Id(kLid), Id(kCid));
         MError* error = win.Main()->Error();
-        QTRY_VERIFY(error->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), Scaled(5000));
         QCOMPARE(error->Message()->text(), QString("Unknown error %1-0 occured.").arg(status));
         QVERIFY(!win.CourseOpen());
         QVERIFY(!win.Main()->Load()->Shown());
@@ -404,7 +405,7 @@ private Q_SLOTS:
         WCourse* entry = ListEntry(win, kCid);
         QVERIFY(entry);
         QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, entry->rect().center());
-        QTRY_VERIFY(win.Side()->course->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
         QCOMPARE(Sent(*world.sim, 11).size(), 2);
         QVERIFY(win.CourseOpen());
     }
@@ -429,8 +430,8 @@ private Q_SLOTS:
         WCourse* entry = ListEntry(win, kCid);
         QVERIFY(entry);
         QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, entry->rect().center());
-        QTRY_VERIFY(win.Side()->course->isVisible());
-        QTRY_VERIFY(!win.Main()->Load()->Shown());
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Load()->Shown(), Scaled(5000));
 
         const QList<remote::Request> refreshes = Sent(*world.sim, 11);
         QCOMPARE(refreshes.size(), 2);
@@ -477,13 +478,13 @@ private Q_SLOTS:
         StartupSent();
         world.Script(R"({"rules": [)" + rule + "]}");
         win.Course(Id(kLid), Id(kCid));
-        QTRY_VERIFY(win.Side()->course->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
         // The tree is there and the picture is on its way: the indicator stays.
         QVERIFY(win.Main()->Load()->Shown());
         QVERIFY(win.Main()->Load()->isVisible());
         QVERIFY(!win.Main()->Picture()->isVisible());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Load()->Shown(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Load()->Shown(), Scaled(20000));
         QVERIFY(!win.Main()->Load()->isVisible());
         QVERIFY(std::any_of(world.sim->Requests().begin(), world.sim->Requests().end(),
                             [](const remote::Request& r) { return r.path == "/img/cover.jpg"; }));
@@ -512,8 +513,8 @@ private Q_SLOTS:
             if (!QFileInfo::exists(clip->File(0)))
                 QVERIFY(QFile::copy(world.medium, clip->File(0)));
             win.Start(clip);
-            QTRY_VERIFY_WITH_TIMEOUT(win.IsPlaying(), 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(win.Main()->Foot()->Position()->value() >= 6, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(win.IsPlaying(), Scaled(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(win.Main()->Foot()->Position()->value() >= 6, Scaled(20000));
             win.close();
             QVERIFY(!win.isVisible());
             QCOMPARE(Value("SELECT COUNT(*) FROM uploads").toInt(), 1);
@@ -530,7 +531,7 @@ private Q_SLOTS:
         Win next;
         int finished = 0;
         connect(&next.Net(), &QNetworkAccessManager::finished, this, [&finished] { ++finished; });
-        QTRY_COMPARE(finished, 2); // the stored report and the update check
+        QTRY_COMPARE_WITH_TIMEOUT(finished, 2, Scaled(5000)); // the stored report and the update check
         const QList<remote::Request> reports = Sent(*world.sim, 110);
         QCOMPARE(reports.size(), 1);
         QCOMPARE(reports.first().body, stored);

@@ -107,14 +107,14 @@ private Q_SLOTS:
         QVERIFY(win.Power().Held());
         WSlider* slider = win.Main()->Foot()->Position();
         QCOMPARE(slider->maximum(), 8);
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, Scaled(10000));
         const int p = slider->value();
         const int mark = reports.seen.size();
         const int pending = win.GetDecoder()->Pending(); // the run in progress
         QTest::mouseClick(clip, Qt::LeftButton);
         QCOMPARE(win.GetDecoder()->Pending(), pending);
         // The same run goes on from where it was: no new run, no seek, nothing earlier.
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() > p, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() > p, Scaled(5000));
         QCOMPARE(reports.Starts(), 1);
         QCOMPARE(reports.AfterSeek(mark), -1);
         QCOMPARE(reports.First(mark, [p](int s, bool) { return s < p; }), -1);
@@ -130,7 +130,7 @@ private Q_SLOTS:
         WMedia* other = Entry(win, "Long");
         QVERIFY(other && Place(other, longFile, 100));
         WSlider* slider = win.Main()->Foot()->Position();
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 3, Scaled(10000));
         const int p = slider->value();
         QTest::mouseClick(other, Qt::LeftButton);
         const int stored = Stored(kVid);
@@ -139,8 +139,9 @@ private Q_SLOTS:
         QCOMPARE(win.CurrentMedia(), other);
         // Three to four seconds of viewing make no span: nothing was reported.
         QCOMPARE(QueuedSpans(kVid), QString("none"));
-        QTRY_VERIFY_WITH_TIMEOUT(reports.Starts() == 2 && win.IsPlaying() && slider->maximum() == 45, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.Starts() == 2 && win.IsPlaying() && slider->maximum() == 45,
+                                 Scaled(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 1, Scaled(10000));
         QCOMPARE(Stored(kVid), stored);
     }
 
@@ -183,7 +184,7 @@ private Q_SLOTS:
         }
         // Whatever the start, the stop stores where playback got to.
         WSlider* slider = win.Main()->Foot()->Position();
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= at + 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= at + 1, Scaled(10000));
         const int p = slider->value();
         win.Stop(false, false);
         QCOMPARE(Stored(kLong), p);
@@ -224,7 +225,7 @@ private Q_SLOTS:
             }
         };
         QVERIFY(Play(win, reports, "Long"));
-        QTRY_VERIFY_WITH_TIMEOUT(!queued.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!queued.isEmpty(), Scaled(30000));
         QCOMPARE(queued, expected);
         QVERIFY(win.Spans().isEmpty());
         if (seekAt >= 0) // the seek really landed where it was asked to
@@ -241,14 +242,14 @@ private Q_SLOTS:
         };
         QVERIFY(Play(win, reports, "Long"));
         WSlider* slider = win.Main()->Foot()->Position();
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 30, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 30, Scaled(30000));
         // Never stopped: what a killed process would leave behind.
         QVERIFY2(widest <= 15, qPrintable(QString::number(widest)));
         QVERIFY2(Stored(kLong) >= 15, qPrintable(QString::number(Stored(kLong))));
         QVERIFY(Stored(kLong) <= slider->value());
         // A jump back is kept as well.
         slider->setValue(2);
-        QTRY_VERIFY_WITH_TIMEOUT(Stored(kLong) <= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Stored(kLong) <= 3, Scaled(10000));
         QVERIFY2(widest <= 15, qPrintable(QString::number(widest)));
     }
 
@@ -258,7 +259,7 @@ private Q_SLOTS:
         Reports reports(win.GetDecoder());
         QVERIFY(Play(win, reports, "Long"));
         WSlider* slider = win.Main()->Foot()->Position();
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 6, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 6, Scaled(10000));
         // Short of the periodic store: only the run's first report is kept so far.
         QVERIFY2(Stored(kLong) <= 1, qPrintable(QString::number(Stored(kLong))));
         BButton* play = win.Main()->Foot()->Play();
@@ -271,7 +272,7 @@ private Q_SLOTS:
         // Going on stores nothing new until the periodic step is due again.
         QTest::mouseClick(play, Qt::LeftButton);
         QVERIFY(win.IsPlaying());
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= paused + 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= paused + 4, Scaled(10000));
         QCOMPARE(Stored(kLong), paused);
     }
 
@@ -281,15 +282,15 @@ private Q_SLOTS:
         QVERIFY(Play(win, reports, "Long", 25));
         Decoder* decoder = win.GetDecoder();
         WSlider* slider = win.Main()->Foot()->Position();
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, Scaled(10000));
         QVERIFY2(decoder->Available() < 30, qPrintable(QString::number(decoder->Available())));
         const int mark = reports.seen.size();
         slider->setValue(30);
         QVERIFY(!decoder->SeekPending());
         // The next position report puts the handle back where playback is.
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() < 30, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() < 30, Scaled(5000));
         slider->setValue(6);
-        QTRY_VERIFY_WITH_TIMEOUT(reports.AfterSeek(mark) >= 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.AfterSeek(mark) >= 0, Scaled(10000));
         QVERIFY2(qAbs(reports.AfterSeek(mark) - 6) <= 1,
                  qPrintable(QString::number(reports.AfterSeek(mark))));
         QVERIFY(win.IsPlaying());
@@ -307,7 +308,7 @@ private Q_SLOTS:
         WMedia* clip = Play(win, reports, "Clip");
         QVERIFY(clip);
         WSlider* slider = win.Main()->Foot()->Position();
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, Scaled(10000));
         const int p = slider->value();
         // The medium's menu runs its own loop: pick the entry from inside it.
         bool picked = false;
@@ -325,7 +326,7 @@ private Q_SLOTS:
         });
         QTest::mouseClick(clip, Qt::RightButton);
         QVERIFY(picked);
-        QTRY_COMPARE(win.findChildren<WDialog*>().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(win.findChildren<WDialog*>().size(), 1, Scaled(5000));
         const QList<QPushButton*> buttons =
             win.findChildren<WDialog*>().first()->findChildren<QPushButton*>();
         const auto button = std::find_if(buttons.begin(), buttons.end(),
@@ -335,7 +336,7 @@ private Q_SLOTS:
         if (answer == "Cancel") {
             QVERIFY(QFile::exists(clip->File(0)));
             QVERIFY(win.IsPlaying());
-            QTRY_VERIFY_WITH_TIMEOUT(slider->value() > p, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(slider->value() > p, Scaled(5000));
             return;
         }
         QVERIFY(!QFile::exists(clip->File(0)));
@@ -345,7 +346,7 @@ private Q_SLOTS:
         QVERIFY(win.GetDecoder()->StopRequested());
         const int stored = Stored(kVid);
         QVERIFY2(stored >= p && stored <= p + 1, qPrintable(QString("%1 at %2").arg(stored).arg(p)));
-        QTRY_VERIFY(!win.GetDecoder()->IsOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!win.GetDecoder()->IsOpen(), Scaled(5000));
         QVERIFY(!win.Main()->Error()->isVisible());
         QCOMPARE(win.CurrentMedia(), clip); // kept for "Retry" and "Redownload"
     }
@@ -387,7 +388,7 @@ private Q_SLOTS:
         });
         QTest::mouseClick(clip, Qt::LeftButton);
         MError* error = win.Main()->Error();
-        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), Scaled(10000));
         QDir(clip->File(0)).removeRecursively();
         QFile::remove(clip->File(0));
         QCOMPARE(reported, code);
