@@ -2,6 +2,7 @@
 
 #include "app/Configs.h"
 #include "app/Network.h"
+#include "app/TestSwitch.h"
 #include "app/WDialog.h"
 #include "library/Icon.h"
 #include "library/Metrics.h"
@@ -400,5 +401,6 @@ bool Win::DbError(const QSqlError& error) {
     dialog->Button(tr("Reset APP"), &Configs::Reset);
     dialog->Message(QStringLiteral("<div>") + tr("DB %1 Error.").arg(static_cast<int>(error.type())) +
                     QStringLiteral("</div><div>") + error.text().toHtmlEscaped() + QStringLiteral("</div>"));
+    TestSwitch::Answer(dialog);
     return true;
 }
