@@ -28,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -247,15 +248,38 @@ private Q_SLOTS:
                  QString("https://") + Edition::Current().supportHost + "/0aff00000000000000000000/" + kCid);
     }
 
-    void closeStoresRateAndVolumeAndQueuesOnly() {
-        Win win;
-        win.Main()->Foot()->Rate()->Slider()->setValue(9);
-        win.Main()->Foot()->Gain()->Slider()->setValue(31);
-        QCOMPARE(win.Main()->Foot()->Rate()->Label()->text(), QString("1.4x"));
-        win.close();
-        QVERIFY(!win.isVisible());
-        QCOMPARE(Value("SELECT val FROM configs WHERE key='prate'").toByteArray(), QByteArray("9"));
-        QCOMPARE(Value("SELECT val FROM configs WHERE key='pgain'").toByteArray(), QByteArray("31"));
+    void rateAndVolumeStoredOnCloseShowAtTheNextStart_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("gain");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("faster and quieter") << 9 << 31 << "1.4x";
+        QTest::newRow("slowest and loudest") << 0 << 100 << "0.5x";
+    }
+    void rateAndVolumeStoredOnCloseShowAtTheNextStart() {
+        QFETCH(int, rate);
+        QFETCH(int, gain);
+        QFETCH(QString, label);
+        {
+            Win win;
+            win.Main()->Foot()->Rate()->Slider()->setValue(rate);
+            win.Main()->Foot()->Gain()->Slider()->setValue(gain);
+            QCOMPARE(win.Main()->Foot()->Rate()->Label()->text(), label);
+            win.close();
+            QVERIFY(!win.isVisible());
+        }
+        QCOMPARE(Value("SELECT val FROM configs WHERE key='prate'").toByteArray(), QByteArray::number(rate));
+        QCOMPARE(Value("SELECT val FROM configs WHERE key='pgain'").toByteArray(), QByteArray::number(gain));
+
+        // The next start loads a new record from the same database, as start-up does.
+        Configs* running = CONFS;
+        Configs next;
+        next.Load();
+        CONFS = &next;
+        const auto restore = qScopeGuard([running] { CONFS = running; });
+        Win again;
+        QCOMPARE(again.Main()->Foot()->Rate()->Slider()->value(), rate);
+        QCOMPARE(again.Main()->Foot()->Gain()->Slider()->value(), gain);
+        QCOMPARE(again.Main()->Foot()->Rate()->Label()->text(), label);
     }
 };
 
