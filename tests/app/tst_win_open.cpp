@@ -373,6 +373,35 @@ private Q_SLOTS:
         QCOMPARE(Entry("user").toByteArray(), Json(kStoredUser));
     }
 
+    // The refresh failed, the stored description is shown; the error view's course retry opens the
+    // course again and the refresh gets through this time.
+    void courseRetryRefreshesTheOpenCourse() {
+        QVERIFY(StoreDescription());
+        Win win;
+        StartupSent();
+        world.Script(R"({"rules": [{"host": "service", "path": "/", "drop_after": 0, "count": 1}]})");
+        OpenAndSettle(win);
+        MError* error = win.Main()->Error();
+        QVERIFY(error->isVisible());
+        QVERIFY(error->RetryCourse()->isVisible());
+        QCOMPARE(Page(win), QString("Stored course | 1 stored text | 2 secret text | 3 stored quiz"));
+        QCOMPARE(Sent(*world.sim, 11).size(), 1);
+
+        QTest::mouseClick(error->RetryCourse(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(Sent(*world.sim, 11).size(), 2, Scaled(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(Column("sync").toLongLong(), qint64(served.value("revision").toDouble()),
+                                  Scaled(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Load()->Shown(), Scaled(5000));
+        QVERIFY(!error->isVisible());
+        QVERIFY(win.CourseOpen());
+        QVERIFY(win.Side()->isEnabled());
+        // Asked with the stored revision, answered with the service's description, which is shown.
+        QCOMPARE(SyncOf(Sent(*world.sim, 11).at(1)), kStoredSync);
+        QVERIFY2(Page(win).startsWith(served.value("info").toObject().value("name").toString() + " | "),
+                 qPrintable(Page(win)));
+        QCOMPARE(ObjectOf(Column("info")), served.value("info").toObject());
+    }
+
     void errorStatusLeavesTheListReachable_data() {
         QTest::addColumn<int>("status");
         QTest::newRow("not found") << 404;

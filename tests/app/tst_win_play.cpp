@@ -1,9 +1,11 @@
 // Playback control of the main window end to end: real files, the real decoder and player on the
 // null sink, the real database. Clicks, switching media, resuming, watched spans, the resume
-// position kept while playing and on pause, seeks, deleting files and decoder failures.
+// position kept while playing and on pause, seeks, deleting files, decoder failures and the error
+// view's buttons.
 #include "WinPlayback.h"
 #include "WinWorld.h"
 #include "app/Configs.h"
+#include "app/Edition.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
 #include "library/MImage.h"
@@ -20,11 +22,14 @@
 #include "ui/WRate.h"
 #include "ui/WSlider.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -67,12 +72,31 @@ QString QueuedSpans(const char* id) {
     return pairs.join(' ');
 }
 
+// Bytes no demuxer takes for a medium, as many as the medium declares.
+QByteArray Garbage(int size) {
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((uint32_t(i) * 7919u) >> 3);
+    return bytes;
+}
+
+QByteArray Contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QByteArray kNothingSent = R"({"rules": [{"host": "dl", "stall_after": 0}]})";
+
 } // namespace
 
 class TestWinPlay : public QObject {
     Q_OBJECT
+public Q_SLOTS:
+    void Opened(const QUrl& url) { opened << url; }
 
+private:
     World world;
+    QList<QUrl> opened;
     QString longFile;
 
     QString Source(const QString& title) const { return title == "Long" ? longFile : world.medium; }
@@ -88,6 +112,7 @@ private Q_SLOTS:
     }
 
     void init() {
+        world.Script(kNothingSent);
         CONFS->ppause = false;
         CONFS->pcont = true;
         CONFS->prate = 5;
@@ -374,10 +399,7 @@ private Q_SLOTS:
         if (file == "folder") {
             QVERIFY(QDir().mkpath(clip->File(0)));
         } else {
-            QByteArray bytes(clip->size[0], '\0');
-            for (int i = 0; i < bytes.size(); ++i)
-                bytes[i] = char((uint32_t(i) * 7919u) >> 3);
-            QVERIFY(WriteFile(clip->File(0), bytes));
+            QVERIFY(WriteFile(clip->File(0), Garbage(clip->size[0])));
         }
         int reported = 0, sub = 0;
         QObject context;
@@ -400,6 +422,79 @@ private Q_SLOTS:
         QVERIFY(!win.IsPlaying());
         QVERIFY(!win.Current());
         QVERIFY(win.Side()->isVisible());
+    }
+
+    void errorButtonsDoWhatTheySay_data() {
+        QTest::addColumn<QString>("fault");     // in place of the file: a folder, garbage or nothing
+        QTest::addColumn<QByteArray>("script"); // of the delivery network
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Retry once the file opens") << "folder" << kNothingSent << "Retry";
+        QTest::newRow("Retry once the file is whole") << "garbage" << kNothingSent << "Retry";
+        QTest::newRow("Redownload fetches the file anew") << "garbage" << QByteArray("{}") << "Redownload";
+        QTest::newRow("Support opens the course's page")
+            << "nothing" << QByteArray(R"({"rules": [{"host": "dl", "status": 584}]})") << "Support";
+    }
+    void errorButtonsDoWhatTheySay() {
+        QFETCH(QString, fault);
+        QFETCH(QByteArray, script);
+        QFETCH(QString, button);
+        Win win;
+        Reports reports(win.GetDecoder());
+        QVERIFY(OpenCourse(win));
+        WMedia* clip = Entry(win, "Clip");
+        QVERIFY(clip);
+        // The delivery network holds the real file.
+        const QString name = QFileInfo(clip->File(0)).fileName();
+        QVERIFY(WriteFile(world.Root() + "/" + kLid + "/" + kCid + "/" + name, Contents(world.medium)));
+        world.Script(script);
+        QFile::remove(clip->File(0));
+        if (fault == "folder")
+            QVERIFY(QDir().mkpath(clip->File(0)));
+        else if (fault == "garbage")
+            QVERIFY(WriteFile(clip->File(0), Garbage(clip->size[0])));
+        QTest::mouseClick(clip, Qt::LeftButton);
+        MError* error = win.Main()->Error();
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), Scaled(10000));
+        const QMap<QString, QPushButton*> buttons{
+            {"Retry", error->Retry()}, {"Redownload", error->Redownload()}, {"Support", error->Support()}};
+        QPushButton* pressed = buttons.value(button);
+        QVERIFY(pressed->isVisible());
+        const int starts = reports.Starts();
+        world.sim->ClearRequests();
+
+        if (button == "Support") {
+            opened.clear();
+            QDesktopServices::setUrlHandler("https", this, "Opened");
+            QTest::mouseClick(pressed, Qt::LeftButton);
+            QDesktopServices::unsetUrlHandler("https");
+            QCOMPARE(opened, QList<QUrl>{QUrl(QString("https://") + Edition::Current().supportHost + "/" +
+                                              kLid + "/" + kCid)});
+            QCOMPARE(reports.Starts(), starts);
+            return;
+        }
+        if (button == "Retry") { // the user mends the file first
+            QDir(clip->File(0)).removeRecursively();
+            QVERIFY(Place(clip, world.medium, 100));
+        }
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        // The medium starts again and plays this time.
+        QTRY_VERIFY_WITH_TIMEOUT(reports.Starts() == starts + 1 && win.IsPlaying(), Scaled(15000));
+        QVERIFY(!error->isVisible());
+        QCOMPARE(win.Current(), static_cast<WContent*>(clip));
+        WSlider* slider = win.Main()->Foot()->Position();
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 1, Scaled(10000));
+        QVector<remote::Request> fetched;
+        for (const remote::Request& r : world.sim->Requests())
+            if (r.role == remote::Role::Delivery)
+                fetched.append(r);
+        if (button == "Retry") {
+            QVERIFY(fetched.isEmpty()); // the file in place was whole
+            return;
+        }
+        // The garbage was deleted: the fetch began at the first byte and brought the real file.
+        QVERIFY(!fetched.isEmpty());
+        QCOMPARE(fetched.first().Query("bytes"), QString("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(Contents(clip->File(0)), Contents(world.medium), Scaled(10000));
     }
 };
 
