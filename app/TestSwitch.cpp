@@ -4,12 +4,45 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
 
 namespace TestSwitch {
+
+namespace {
+
+void Print(const char* what, const QString& text) {
+    std::printf("%s: %s\n", what, text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// The message of a message dialog, else its head line (the language chooser's body is a list).
+QString Text(QDialog* dialog) {
+    auto* w = qobject_cast<WDialog*>(dialog);
+    if (!w)
+        return QString();
+    if (auto* label = qobject_cast<QLabel*>(w->Body()))
+        return label->text();
+    return w->Head()->text();
+}
+
+// A person's click can only come once the event loop runs; a quit asked for before that is lost.
+void ClickInLoop(QPushButton* button) {
+    QTimer::singleShot(100, button, [button] {
+        if (QThread::currentThread()->loopLevel() == 0) {
+            ClickInLoop(button);
+            return;
+        }
+        button->click();
+    });
+}
+
+} // namespace
 
 bool On() {
     return qEnvironmentVariableIsSet("TARNEL_TEST_DISMISS");
@@ -19,23 +52,31 @@ void DismissModal(QDialog* dialog) {
     if (!On())
         return;
     QTimer::singleShot(200, dialog, [dialog] {
-        QString text;
-        if (auto* w = qobject_cast<WDialog*>(dialog)) {
-            if (auto* label = qobject_cast<QLabel*>(w->Body()))
-                text = label->text();
-        }
-        std::printf("dialog: %s\n", text.toUtf8().constData());
-        std::fflush(stdout);
+        Print("dialog", Text(dialog));
         dialog->close();
     });
+}
+
+void Answer(WDialog* dialog) {
+    if (!On())
+        return;
+    Print("dialog", Text(dialog));
+    const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+    QStringList names;
+    for (QPushButton* button : buttons)
+        names << button->text();
+    Print("buttons", names.join(QStringLiteral(" | ")));
+    const QString press = qEnvironmentVariable("TARNEL_TEST_PRESS");
+    for (QPushButton* button : buttons)
+        if (!press.isEmpty() && button->text() == press)
+            ClickInLoop(button);
 }
 
 void QuitWhenShown(QWidget* window) {
     if (!On())
         return;
     QTimer::singleShot(200, window, [window] {
-        std::printf("window: %s\n", window->isVisible() ? "shown" : "hidden");
-        std::fflush(stdout);
+        Print("window", window->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"));
         QCoreApplication::quit();
     });
 }

@@ -2,6 +2,7 @@
 
 #include "app/Configs.h"
 #include "app/Network.h"
+#include "app/TestSwitch.h"
 #include "app/WDialog.h"
 #include "library/Icon.h"
 #include "library/Metrics.h"
@@ -402,5 +403,6 @@ bool Win::DbError(const QSqlError& error) {
     dialog->Message(QStringLiteral("<div>") +
                     tr("DB %1 Error.").arg(bidi::Ltr(static_cast<int>(error.type()))) +
                     QStringLiteral("</div><div>") + error.text().toHtmlEscaped() + QStringLiteral("</div>"));
+    TestSwitch::Answer(dialog);
     return true;
 }

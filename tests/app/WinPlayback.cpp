@@ -55,7 +55,8 @@ WMedia* Entry(Win& win, const QString& title) {
 bool OpenCourse(Win& win) {
     win.Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
     return QTest::qWaitFor(
-        [&win] { return win.Side()->course->isVisible() && win.Main()->Picture()->isVisible(); }, 10000);
+        [&win] { return win.Side()->course->isVisible() && win.Main()->Picture()->isVisible(); },
+        Scaled(10000));
 }
 
 bool Place(const WMedia* m, const QString& source, int percent) {
@@ -80,7 +81,7 @@ WMedia* PlayEntry(Win& win, Reports& reports, const QString& title, const QStrin
             return win.IsPlaying() && win.GetDecoder()->IsOpen() &&
                    reports.First(mark, [](int, bool) { return true; }) >= 0;
         },
-        15000);
+        Scaled(15000));
     return started ? m : nullptr;
 }
 

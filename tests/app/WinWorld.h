@@ -2,6 +2,7 @@
 
 // One course on a remote simulator and in a real database, shared by the window tests.
 
+#include "support/Timing.h"
 #include "tools/tarnel-remote/Simulator.h"
 
 #include <QByteArray>
@@ -16,6 +17,9 @@
 class QTranslator;
 
 namespace wintest {
+
+// Every wait of the window tests is bounded by a limit that stretches under the sanitizers.
+using timing::Scaled;
 
 extern const char kLid[];
 extern const char kCid[];

@@ -31,6 +31,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStyle>
@@ -70,7 +71,7 @@ private:
 // A page's title stands at the reader's start of its head row; every shown button of the row
 // stands after it.
 void CheckHeaderOrder(WPane* page, bool rtl) {
-    QTRY_VERIFY(page->title->width() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(page->title->width() > 0, Scaled(5000));
     const int title = page->title->mapTo(page, page->title->rect().center()).x();
     for (QWidget* w : page->row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (w == page->title || !w->isVisible() || w == page->back)
@@ -118,15 +119,17 @@ private Q_SLOTS:
     void layoutFollowsWidth() {
         Win win;
         win.resize(650, 500);
-        QTRY_COMPARE(win.LayoutMode(), 1);
-        QTRY_VERIFY(win.Side()->geometry().top() >= win.Main()->geometry().bottom());
+        QTRY_COMPARE_WITH_TIMEOUT(win.LayoutMode(), 1, Scaled(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->geometry().top() >= win.Main()->geometry().bottom(),
+                                 Scaled(5000));
         // Both stay inside the window, the player view no smaller than it may be.
         QVERIFY(win.rect().contains(win.Side()->geometry()));
         QVERIFY(win.Main()->height() >= win.Main()->minimumHeight());
         win.resize(651, 500);
-        QTRY_COMPARE(win.LayoutMode(), 0);
-        QTRY_COMPARE(win.Side()->width(), 350);
-        QTRY_VERIFY(win.Side()->geometry().left() >= win.Main()->geometry().right());
+        QTRY_COMPARE_WITH_TIMEOUT(win.LayoutMode(), 0, Scaled(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(win.Side()->width(), 350, Scaled(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->geometry().left() >= win.Main()->geometry().right(),
+                                 Scaled(5000));
         QVERIFY(win.rect().contains(win.Side()->geometry()));
     }
 
@@ -163,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(win.Side()->adder->isVisible());
         CheckHeaderOrder(win.Side()->adder, rtl);
         win.Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
-        QTRY_VERIFY(win.Side()->course->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
         CheckHeaderOrder(win.Side()->course, rtl);
         // Texts of the page follow the same direction.
         for (QLabel* label : win.Side()->course->content->findChildren<QLabel*>())
@@ -224,8 +227,9 @@ private Q_SLOTS:
         Script(answer);
         world.sim->ClearRequests();
         Win win;
-        QTRY_VERIFY(std::any_of(world.sim->Requests().begin(), world.sim->Requests().end(),
-                                [](const remote::Request& r) { return r.path == "/player/"; }));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(world.sim->Requests().begin(), world.sim->Requests().end(),
+                                             [](const remote::Request& r) { return r.path == "/player/"; }),
+                                 Scaled(5000));
         QTest::qWait(300);
         MError* error = win.Main()->Error();
         QCOMPARE(error->isVisible(), shown != 0);
@@ -246,7 +250,7 @@ private Q_SLOTS:
         world.sim->ClearRequests();
         Win win;
         win.Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
-        QTRY_VERIFY(win.Side()->course->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
         // The refresh brought the description and its revision.
         QCOMPARE(Value(QString("SELECT sync FROM courses WHERE cid = x'%1'").arg(kCid)).toLongLong(), 4242LL);
         QVERIFY(Value(QString("SELECT last FROM courses WHERE cid = x'%1'").arg(kCid)).toLongLong() > 0);
@@ -254,12 +258,14 @@ private Q_SLOTS:
         QVERIFY(clip);
         QCOMPARE(clip->duration, 8);
         QVERIFY(QFile::copy(world.medium, clip->File(0)));
-        QTRY_VERIFY(win.Main()->Picture()->isVisible()); // the course picture, fetched once
+        // The course picture, fetched once.
+        QTRY_VERIFY_WITH_TIMEOUT(win.Main()->Picture()->isVisible(), Scaled(5000));
 
         win.Start(clip);
-        QTRY_VERIFY_WITH_TIMEOUT(win.IsPlaying(), 10000);
-        QVERIFY(win.Power().Held());                      // a video plays: the display stays awake
-        QTRY_VERIFY(!win.Main()->Picture()->isVisible()); // the course picture gives way to the video
+        QTRY_VERIFY_WITH_TIMEOUT(win.IsPlaying(), Scaled(10000));
+        QVERIFY(win.Power().Held()); // a video plays: the display stays awake
+        // The course picture gives way to the video.
+        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Picture()->isVisible(), Scaled(5000));
         for (int i = 0; i < 5; ++i) // play and pause any number of times; it ends paused
             win.PlayToggle();
         QVERIFY(!win.IsPlaying());
@@ -267,15 +273,16 @@ private Q_SLOTS:
         win.PlayToggle();
         QVERIFY(win.IsPlaying());
         QVERIFY(win.Power().Held());
-        QTRY_VERIFY_WITH_TIMEOUT(win.Main()->Foot()->Position()->value() >= 7, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(win.Main()->Foot()->Position()->value() >= 7, Scaled(20000));
         win.Stop(false, false);
         QVERIFY(!win.IsPlaying());
         QVERIFY(!win.Power().Held());
         const int stored = Value(QString("SELECT num FROM metas WHERE id = x'%1'").arg(kVid)).toInt();
         QVERIFY2(stored >= 7, qPrintable(QString::number(stored)));
         // One span from 0 to the stop, reported as kind 110 and deleted once acknowledged.
-        QTRY_VERIFY(std::any_of(world.sim->Requests().begin(), world.sim->Requests().end(),
-                                [](const remote::Request& r) { return r.kind == 110; }));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(world.sim->Requests().begin(), world.sim->Requests().end(),
+                                             [](const remote::Request& r) { return r.kind == 110; }),
+                                 Scaled(5000));
         const auto report = std::find_if(world.sim->Requests().begin(), world.sim->Requests().end(),
                                          [](const remote::Request& r) { return r.kind == 110; });
         const QByteArray body = report->body;
@@ -286,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(body.size(), 26 + 12 + 4);
         QCOMPARE(body.mid(38, 2), QByteArray("\x00\x00", 2));
         QCOMPARE(int(qint16((uchar(body[40]) << 8) | uchar(body[41]))), int(std::lround(stored * 0.2)));
-        QTRY_COMPARE(Value("SELECT COUNT(*) FROM uploads").toInt(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Value("SELECT COUNT(*) FROM uploads").toInt(), 0, Scaled(5000));
         win.CourseClose();
         QVERIFY(!win.CourseOpen());
     }
@@ -294,7 +301,7 @@ private Q_SLOTS:
     void gatedContentShowsExamError() {
         Win win;
         win.Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
-        QTRY_VERIFY(win.Side()->course->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
         const QList<WMedia*> media = win.Side()->course->findChildren<WMedia*>();
         const auto gated =
             std::find_if(media.begin(), media.end(), [](WMedia* m) { return m->title == "Gated"; });
@@ -317,7 +324,7 @@ private Q_SLOTS:
         rate->setValue(4); // slower never asks
         QVERIFY(win.findChildren<WDialog*>().isEmpty());
         rate->setValue(6);
-        QTRY_COMPARE(win.findChildren<WDialog*>().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(win.findChildren<WDialog*>().size(), 1, Scaled(5000));
         QCOMPARE(win.Main()->Foot()->Rate()->Label()->text(), QString("1.1x"));
         WDialog* notice = win.findChildren<WDialog*>().first();
         const QString said = qobject_cast<QLabel*>(notice->Body())->text();
@@ -325,7 +332,7 @@ private Q_SLOTS:
         notice->findChild<QPushButton*>()->click();
         QVERIFY(CONFS->pratea);
         QCOMPARE(Value("SELECT val FROM configs WHERE key='pratea'").toByteArray(), QByteArray("1"));
-        QTRY_VERIFY(win.findChildren<WDialog*>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(win.findChildren<WDialog*>().isEmpty(), Scaled(5000));
         rate->setValue(8);
         QTest::qWait(50);
         QVERIFY(win.findChildren<WDialog*>().isEmpty());
@@ -380,15 +387,38 @@ private Q_SLOTS:
                  QString("https://") + Edition::Current().supportHost + "/0aff00000000000000000000/" + kCid);
     }
 
-    void closeStoresRateAndVolumeAndQueuesOnly() {
-        Win win;
-        win.Main()->Foot()->Rate()->Slider()->setValue(9);
-        win.Main()->Foot()->Gain()->Slider()->setValue(31);
-        QCOMPARE(win.Main()->Foot()->Rate()->Label()->text(), QString("1.4x"));
-        win.close();
-        QVERIFY(!win.isVisible());
-        QCOMPARE(Value("SELECT val FROM configs WHERE key='prate'").toByteArray(), QByteArray("9"));
-        QCOMPARE(Value("SELECT val FROM configs WHERE key='pgain'").toByteArray(), QByteArray("31"));
+    void rateAndVolumeStoredOnCloseShowAtTheNextStart_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("gain");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("faster and quieter") << 9 << 31 << "1.4x";
+        QTest::newRow("slowest and loudest") << 0 << 100 << "0.5x";
+    }
+    void rateAndVolumeStoredOnCloseShowAtTheNextStart() {
+        QFETCH(int, rate);
+        QFETCH(int, gain);
+        QFETCH(QString, label);
+        {
+            Win win;
+            win.Main()->Foot()->Rate()->Slider()->setValue(rate);
+            win.Main()->Foot()->Gain()->Slider()->setValue(gain);
+            QCOMPARE(win.Main()->Foot()->Rate()->Label()->text(), label);
+            win.close();
+            QVERIFY(!win.isVisible());
+        }
+        QCOMPARE(Value("SELECT val FROM configs WHERE key='prate'").toByteArray(), QByteArray::number(rate));
+        QCOMPARE(Value("SELECT val FROM configs WHERE key='pgain'").toByteArray(), QByteArray::number(gain));
+
+        // The next start loads a new record from the same database, as start-up does.
+        Configs* running = CONFS;
+        Configs next;
+        next.Load();
+        CONFS = &next;
+        const auto restore = qScopeGuard([running] { CONFS = running; });
+        Win again;
+        QCOMPARE(again.Main()->Foot()->Rate()->Slider()->value(), rate);
+        QCOMPARE(again.Main()->Foot()->Gain()->Slider()->value(), gain);
+        QCOMPARE(again.Main()->Foot()->Rate()->Label()->text(), label);
     }
 };
 

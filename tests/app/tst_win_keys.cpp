@@ -1,5 +1,6 @@
-// The main window's own input rules against the real engine: seek keys and side buttons, the
-// full-screen toggles, dragging, the layout on resize and pausing when the window loses focus.
+// The main window's own input rules against the real engine: the seek, volume, rate and play keys,
+// the side buttons, the full-screen toggles, dragging, the layout on resize and pausing when the
+// window loses focus.
 #include "WinPlayback.h"
 #include "WinWorld.h"
 #include "app/Configs.h"
@@ -13,37 +14,59 @@
 #include "support/MediaFixtures.h"
 #include "ui/BButton.h"
 #include "ui/WFoot.h"
+#include "ui/WGain.h"
 #include "ui/WHead.h"
 #include "ui/WMain.h"
+#include "ui/WRate.h"
 #include "ui/WSlider.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QJsonArray>
+#include <QLabel>
+#include <QMap>
 #include <QtTest>
 
 using namespace wintest;
 
 namespace {
 
-enum Input { Left, Right, Back, Forward };
+enum Input { Left, Right, Back, Forward, Up, Down, Slower, Faster, MediaPlay };
 
 void Send(Win& win, int input) {
     switch (input) {
-    case Left:
-        QTest::keyClick(&win, Qt::Key_Left);
-        break;
-    case Right:
-        QTest::keyClick(&win, Qt::Key_Right);
-        break;
     case Back: // a release the player view leaves to the window
         QTest::mouseClick(win.Main(), Qt::BackButton);
         break;
-    default:
+    case Forward:
         QTest::mouseClick(win.Main(), Qt::ForwardButton);
         break;
+    case Slower:
+        QTest::keyClick(&win, '[');
+        break;
+    case Faster:
+        QTest::keyClick(&win, ']');
+        break;
+    default: {
+        static const QMap<int, Qt::Key> keys{{Left, Qt::Key_Left},
+                                             {Right, Qt::Key_Right},
+                                             {Up, Qt::Key_Up},
+                                             {Down, Qt::Key_Down},
+                                             {MediaPlay, Qt::Key_MediaPlay}};
+        QTest::keyClick(&win, keys.value(input));
+        break;
     }
+    }
+}
+
+// The slider an input moves: the volume for Up and Down, the rate for the brackets; none else.
+QSlider* Moved(Win& win, int input) {
+    if (input == Up || input == Down)
+        return win.Main()->Foot()->Gain()->Slider();
+    if (input == Slower || input == Faster)
+        return win.Main()->Foot()->Rate()->Slider();
+    return nullptr;
 }
 
 // Counts the window layout's invalidations: taking the side panel out of the grid and putting it
@@ -88,47 +111,90 @@ private Q_SLOTS:
         CONFS->ppause = false;
         CONFS->pcont = false;
         CONFS->prate = 5;
+        CONFS->pgain = 50;
     }
 
     void cleanupTestCase() { world.sim.reset(); }
 
-    void seekInput_data() {
+    void playbackInput_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("percent"); // of the file in place
         QTest::addColumn<int>("at");      // position when the input comes
         QTest::addColumn<int>("input");
-        QTest::addColumn<bool>("dropped");
-        QTest::newRow("left at 4 asks -6: the start") << "Long" << 100 << 4 << int(Left) << false;
-        QTest::newRow("left at 25") << "Long" << 100 << 25 << int(Left) << false;
-        QTest::newRow("right at 4") << "Long" << 100 << 4 << int(Right) << false;
-        QTest::newRow("back button at 25") << "Long" << 100 << 25 << int(Back) << false;
-        QTest::newRow("forward button at 4") << "Long" << 100 << 4 << int(Forward) << false;
-        QTest::newRow("right beyond the end") << "Clip" << 100 << 4 << int(Right) << true;
-        QTest::newRow("forward beyond the end") << "Clip" << 100 << 4 << int(Forward) << true;
-        QTest::newRow("right beyond the downloaded part") << "Long" << 25 << 4 << int(Right) << true;
+        QTest::addColumn<int>("from"); // the value of the slider the input moves, set first
+        // "seek", "dropped" (no seek), "volume N" or "rate N" (the slider's value afterwards) or
+        // "toggle" (pauses, and the same input plays again).
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("left at 4 asks -6: the start") << "Long" << 100 << 4 << int(Left) << -1 << "seek";
+        QTest::newRow("left at 25") << "Long" << 100 << 25 << int(Left) << -1 << "seek";
+        QTest::newRow("right at 4") << "Long" << 100 << 4 << int(Right) << -1 << "seek";
+        QTest::newRow("back button at 25") << "Long" << 100 << 25 << int(Back) << -1 << "seek";
+        QTest::newRow("forward button at 4") << "Long" << 100 << 4 << int(Forward) << -1 << "seek";
+        QTest::newRow("right beyond the end") << "Clip" << 100 << 4 << int(Right) << -1 << "dropped";
+        QTest::newRow("forward beyond the end") << "Clip" << 100 << 4 << int(Forward) << -1 << "dropped";
+        QTest::newRow("right beyond the downloaded part")
+            << "Long" << 25 << 4 << int(Right) << -1 << "dropped";
+        QTest::newRow("up raises the volume") << "Clip" << 100 << 1 << int(Up) << 40 << "volume 41";
+        QTest::newRow("up at the top stays") << "Clip" << 100 << 1 << int(Up) << 100 << "volume 100";
+        QTest::newRow("down lowers the volume") << "Clip" << 100 << 1 << int(Down) << 40 << "volume 39";
+        QTest::newRow("[ slows down") << "Clip" << 100 << 1 << int(Slower) << 5 << "rate 4";
+        QTest::newRow("[ at the slowest stays") << "Clip" << 100 << 1 << int(Slower) << 0 << "rate 0";
+        QTest::newRow("] speeds up") << "Clip" << 100 << 1 << int(Faster) << 5 << "rate 6";
+        QTest::newRow("media play pauses and plays")
+            << "Long" << 100 << 2 << int(MediaPlay) << -1 << "toggle";
     }
-    void seekInput() {
+    void playbackInput() {
         QFETCH(QString, title);
         QFETCH(int, percent);
         QFETCH(int, at);
         QFETCH(int, input);
-        QFETCH(bool, dropped);
+        QFETCH(int, from);
+        QFETCH(QString, effect);
         Win win;
+        QSlider* moved = Moved(win, input);
+        if (moved)
+            moved->setValue(from);
         Reports reports(win.GetDecoder());
         QVERIFY(Play(win, reports, title, percent));
         Decoder* decoder = win.GetDecoder();
         WSlider* slider = win.Main()->Foot()->Position();
         if (at > 6)
             slider->setValue(at - 2); // a jump gets there sooner; the rest plays
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= at, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= at, Scaled(20000));
         const int p = slider->value(); // the window's position: both change in the same slot
         const int target = input == Left || input == Back ? p - 10 : p + 10;
-        if (dropped)
+        if (effect == "dropped")
             QVERIFY2(decoder->Available() < target, qPrintable(QString::number(decoder->Available())));
         const int mark = reports.seen.size();
         Send(win, input);
-        if (!dropped) {
-            QTRY_VERIFY_WITH_TIMEOUT(reports.AfterSeek(mark) >= 0, 10000);
+        if (moved) {
+            const int expected = effect.section(' ', 1).toInt();
+            QCOMPARE(moved->value(), expected);
+            // Through the slider's own signal: the window's handler took the value.
+            if (input == Up || input == Down) {
+                QCOMPARE(int(CONFS->pgain), expected);
+            } else {
+                QCOMPARE(int(CONFS->prate), expected);
+                QCOMPARE(win.Main()->Foot()->Rate()->Label()->text(),
+                         QString::asprintf("%01.1fx", expected * 0.1 + 0.5));
+            }
+            QVERIFY(win.IsPlaying());
+            return;
+        }
+        if (effect == "toggle") {
+            Player* player = decoder->GetPlayer();
+            QVERIFY(!win.IsPlaying());
+            QVERIFY(!player->Playing());
+            QVERIFY(!win.Power().Held());
+            Send(win, input);
+            QVERIFY(win.IsPlaying());
+            QVERIFY(player->Playing());
+            const int paused = slider->value();
+            QTRY_VERIFY_WITH_TIMEOUT(slider->value() > paused, Scaled(5000));
+            return;
+        }
+        if (effect == "seek") {
+            QTRY_VERIFY_WITH_TIMEOUT(reports.AfterSeek(mark) >= 0, Scaled(10000));
             // Keyframes lie a second apart: the landing is the one at or next to the target.
             const int landed = reports.AfterSeek(mark);
             QVERIFY2(qAbs(landed - std::max(0, target)) <= 1,
@@ -138,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(!decoder->SeekPending());
         // A seek asked for afterwards is the first one served: nothing was waiting before it.
         slider->setValue(1);
-        QTRY_VERIFY_WITH_TIMEOUT(reports.AfterSeek(mark) >= 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.AfterSeek(mark) >= 0, Scaled(10000));
         QVERIFY2(reports.AfterSeek(mark) <= 2, qPrintable(QString::number(reports.AfterSeek(mark))));
     }
 
@@ -225,7 +291,7 @@ private Q_SLOTS:
         Win win;
         win.resize(from);
         const int mode = from.width() < 651 ? 1 : 0;
-        QTRY_COMPARE(win.LayoutMode(), mode);
+        QTRY_COMPARE_WITH_TIMEOUT(win.LayoutMode(), mode, Scaled(5000));
         if (hidden)
             win.SideTog();
         QCOMPARE(win.Side()->isVisible(), !hidden);
@@ -237,7 +303,7 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         Relayouts relayouts(win);
         win.resize(to);
-        QTRY_COMPARE(win.size(), to);
+        QTRY_COMPARE_WITH_TIMEOUT(win.size(), to, Scaled(5000));
         QTest::qWait(50);
         QCOMPARE(relayouts.count, 0);
         QCOMPARE(win.LayoutMode(), mode);
@@ -245,7 +311,8 @@ private Q_SLOTS:
         QCOMPARE(win.Side()->isVisible(), !hidden);
         if (hidden)
             return;
-        QTRY_COMPARE(win.Main()->height() + (mode == 1 ? win.Side()->height() + 1 : 0), to.height());
+        QTRY_COMPARE_WITH_TIMEOUT(win.Main()->height() + (mode == 1 ? win.Side()->height() + 1 : 0),
+                                  to.height(), Scaled(5000));
         if (mode == 0) {
             QCOMPARE(win.Side()->width(), 350);
             QCOMPARE(win.Main()->width(), to.width() - 351);
@@ -278,7 +345,7 @@ private Q_SLOTS:
         Win win;
         Reports reports(win.GetDecoder());
         QApplication::setActiveWindow(&win);
-        QTRY_VERIFY(win.isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(win.isActiveWindow(), Scaled(5000));
         if (loaded)
             QVERIFY(Play(win, reports, "Long", 100));
         if (pausedByHand) {
@@ -287,7 +354,7 @@ private Q_SLOTS:
         }
         for (const QString& to : switches.split(' ')) {
             QApplication::setActiveWindow(to == "back" ? &win : nullptr);
-            QTRY_COMPARE(win.isActiveWindow(), to == "back");
+            QTRY_COMPARE_WITH_TIMEOUT(win.isActiveWindow(), to == "back", Scaled(5000));
         }
         Player* player = win.GetDecoder()->GetPlayer();
         QCOMPARE(win.IsPlaying(), expected);
@@ -298,7 +365,7 @@ private Q_SLOTS:
         // Really playing: the position moves on.
         WSlider* slider = win.Main()->Foot()->Position();
         const int p = slider->value();
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() > p, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() > p, Scaled(5000));
     }
 };
 

@@ -171,15 +171,16 @@ private:
 
     // A window whose start-up calls have gone out, so that rules set now shape only what follows.
     void StartupSent() {
-        QTRY_VERIFY(std::any_of(world.sim->Requests().begin(), world.sim->Requests().end(),
-                                [](const remote::Request& r) { return r.path == "/player/"; }));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(world.sim->Requests().begin(), world.sim->Requests().end(),
+                                             [](const remote::Request& r) { return r.path == "/player/"; }),
+                                 Scaled(5000));
     }
 
     // Opens the course and waits until its page and its picture are done.
     void OpenAndSettle(Win& win) {
         win.Course(Id(kLid), Id(kCid));
-        QTRY_VERIFY(win.Side()->course->isVisible());
-        QTRY_VERIFY(!win.Main()->Load()->Shown());
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Load()->Shown(), Scaled(5000));
     }
 
 private Q_SLOTS:
@@ -235,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(win.Cid(), Id(kCid));
         QVERIFY(!win.Side()->course->isVisible()); // still opening
 
-        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(20000));
         QTest::qWait(200);
         const QList<remote::Request> refreshes = Sent(*world.sim, 11);
         QCOMPARE(refreshes.size(), 1);
@@ -253,7 +254,7 @@ private Q_SLOTS:
             StartupSent();
             world.Script(R"({"rules": [{"host": "service", "path": "/", "stall_after": 10, "count": 1}]})");
             win.Course(Id(kLid), Id(kCid));
-            QTRY_COMPARE(Sent(*world.sim, 11).size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(Sent(*world.sim, 11).size(), 1, Scaled(5000));
             QTest::qWait(200);
             win.close();
         }
@@ -374,6 +375,35 @@ private Q_SLOTS:
         QCOMPARE(Entry("user").toByteArray(), Json(kStoredUser));
     }
 
+    // The refresh failed, the stored description is shown; the error view's course retry opens the
+    // course again and the refresh gets through this time.
+    void courseRetryRefreshesTheOpenCourse() {
+        QVERIFY(StoreDescription());
+        Win win;
+        StartupSent();
+        world.Script(R"({"rules": [{"host": "service", "path": "/", "drop_after": 0, "count": 1}]})");
+        OpenAndSettle(win);
+        MError* error = win.Main()->Error();
+        QVERIFY(error->isVisible());
+        QVERIFY(error->RetryCourse()->isVisible());
+        QCOMPARE(Page(win), QString("Stored course | 1 stored text | 2 secret text | 3 stored quiz"));
+        QCOMPARE(Sent(*world.sim, 11).size(), 1);
+
+        QTest::mouseClick(error->RetryCourse(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(Sent(*world.sim, 11).size(), 2, Scaled(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(Column("sync").toLongLong(), qint64(served.value("revision").toDouble()),
+                                  Scaled(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Load()->Shown(), Scaled(5000));
+        QVERIFY(!error->isVisible());
+        QVERIFY(win.CourseOpen());
+        QVERIFY(win.Side()->isEnabled());
+        // Asked with the stored revision, answered with the service's description, which is shown.
+        QCOMPARE(SyncOf(Sent(*world.sim, 11).at(1)), kStoredSync);
+        QVERIFY2(Page(win).startsWith(served.value("info").toObject().value("name").toString() + " | "),
+                 qPrintable(Page(win)));
+        QCOMPARE(ObjectOf(Column("info")), served.value("info").toObject());
+    }
+
     void errorStatusLeavesTheListReachable_data() {
         QTest::addColumn<int>("status");
         QTest::newRow("not found") << 404;
@@ -390,7 +420,7 @@ private Q_SLOTS:
                          .toUtf8());
         win.Course(Id(kLid), Id(kCid));
         MError* error = win.Main()->Error();
-        QTRY_VERIFY(error->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), Scaled(5000));
         QCOMPARE(error->Message()->text(),
                  QString("Unknown error \u200E%1\u200E-\u200E0\u200E occured.").arg(status));
         QVERIFY(!win.CourseOpen());
@@ -407,7 +437,7 @@ private Q_SLOTS:
         WCourse* entry = ListEntry(win, kCid);
         QVERIFY(entry);
         QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, entry->rect().center());
-        QTRY_VERIFY(win.Side()->course->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
         QCOMPARE(Sent(*world.sim, 11).size(), 2);
         QVERIFY(win.CourseOpen());
     }
@@ -432,8 +462,8 @@ private Q_SLOTS:
         WCourse* entry = ListEntry(win, kCid);
         QVERIFY(entry);
         QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, entry->rect().center());
-        QTRY_VERIFY(win.Side()->course->isVisible());
-        QTRY_VERIFY(!win.Main()->Load()->Shown());
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Load()->Shown(), Scaled(5000));
 
         const QList<remote::Request> refreshes = Sent(*world.sim, 11);
         QCOMPARE(refreshes.size(), 2);
@@ -481,21 +511,21 @@ private Q_SLOTS:
         StartupSent();
         // Another course first, so a folder left from it would show.
         win.Course(Id(kLid), Id(kOther));
-        QTRY_VERIFY(win.Side()->course->isVisible());
-        QTRY_VERIFY(!win.Main()->Load()->Shown());
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Load()->Shown(), Scaled(5000));
         win.CourseClose();
-        QTRY_VERIFY(!win.CourseOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!win.CourseOpen(), Scaled(5000));
 
         world.Script(R"({"rules": [{"host": "service", "path": "/img/", "stall_after": 0}]})");
         win.Course(Id(kLid), Id(kCid));
-        QTRY_VERIFY(win.Side()->course->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
         QVERIFY(win.Main()->Load()->Shown()); // the course picture is still on its way
         QCOMPARE(QFileInfo(win.Main()->Text()->Dir()).canonicalFilePath(),
                  QFileInfo(folder + "/data").canonicalFilePath());
         WText* text = win.Side()->course->content->findChild<WText*>();
         QVERIFY(text);
         win.Start(text);
-        QTRY_VERIFY(win.Main()->Text()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(win.Main()->Text()->isVisible(), Scaled(5000));
         const QList<QTextFragment>& pictures = win.Main()->Text()->Fragments();
         QCOMPARE(pictures.size(), 1);
         QCOMPARE(pictures.first().charFormat().property(QTextFormat::UserProperty).toInt(), 40);
@@ -520,13 +550,13 @@ private Q_SLOTS:
         StartupSent();
         world.Script(R"({"rules": [)" + rule + "]}");
         win.Course(Id(kLid), Id(kCid));
-        QTRY_VERIFY(win.Side()->course->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
         // The tree is there and the picture is on its way: the indicator stays.
         QVERIFY(win.Main()->Load()->Shown());
         QVERIFY(win.Main()->Load()->isVisible());
         QVERIFY(!win.Main()->Picture()->isVisible());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Load()->Shown(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Load()->Shown(), Scaled(20000));
         QVERIFY(!win.Main()->Load()->isVisible());
         QVERIFY(std::any_of(world.sim->Requests().begin(), world.sim->Requests().end(),
                             [](const remote::Request& r) { return r.path == "/img/cover.jpg"; }));
@@ -555,8 +585,8 @@ private Q_SLOTS:
             if (!QFileInfo::exists(clip->File(0)))
                 QVERIFY(QFile::copy(world.medium, clip->File(0)));
             win.Start(clip);
-            QTRY_VERIFY_WITH_TIMEOUT(win.IsPlaying(), 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(win.Main()->Foot()->Position()->value() >= 6, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(win.IsPlaying(), Scaled(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(win.Main()->Foot()->Position()->value() >= 6, Scaled(20000));
             win.close();
             QVERIFY(!win.isVisible());
             QCOMPARE(Value("SELECT COUNT(*) FROM uploads").toInt(), 1);
@@ -573,7 +603,7 @@ private Q_SLOTS:
         Win next;
         int finished = 0;
         connect(&next.Net(), &QNetworkAccessManager::finished, this, [&finished] { ++finished; });
-        QTRY_COMPARE(finished, 2); // the stored report and the update check
+        QTRY_COMPARE_WITH_TIMEOUT(finished, 2, Scaled(5000)); // the stored report and the update check
         const QList<remote::Request> reports = Sent(*world.sim, 110);
         QCOMPARE(reports.size(), 1);
         QCOMPARE(reports.first().body, stored);

@@ -1,9 +1,11 @@
 // Playback control of the main window end to end: real files, the real decoder and player on the
 // null sink, the real database. Clicks, switching media, resuming, watched spans, the resume
-// position kept while playing and on pause, seeks, deleting files and decoder failures.
+// position kept while playing and on pause, seeks, deleting files, decoder failures and the error
+// view's buttons.
 #include "WinPlayback.h"
 #include "WinWorld.h"
 #include "app/Configs.h"
+#include "app/Edition.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
 #include "library/MImage.h"
@@ -20,11 +22,14 @@
 #include "ui/WRate.h"
 #include "ui/WSlider.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -67,12 +72,31 @@ QString QueuedSpans(const char* id) {
     return pairs.join(' ');
 }
 
+// Bytes no demuxer takes for a medium, as many as the medium declares.
+QByteArray Garbage(int size) {
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((uint32_t(i) * 7919u) >> 3);
+    return bytes;
+}
+
+QByteArray Contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QByteArray kNothingSent = R"({"rules": [{"host": "dl", "stall_after": 0}]})";
+
 } // namespace
 
 class TestWinPlay : public QObject {
     Q_OBJECT
+public Q_SLOTS:
+    void Opened(const QUrl& url) { opened << url; }
 
+private:
     World world;
+    QList<QUrl> opened;
     QString longFile;
 
     QString Source(const QString& title) const { return title == "Long" ? longFile : world.medium; }
@@ -88,6 +112,7 @@ private Q_SLOTS:
     }
 
     void init() {
+        world.Script(kNothingSent);
         CONFS->ppause = false;
         CONFS->pcont = true;
         CONFS->prate = 5;
@@ -107,14 +132,14 @@ private Q_SLOTS:
         QVERIFY(win.Power().Held());
         WSlider* slider = win.Main()->Foot()->Position();
         QCOMPARE(slider->maximum(), 8);
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, Scaled(10000));
         const int p = slider->value();
         const int mark = reports.seen.size();
         const int pending = win.GetDecoder()->Pending(); // the run in progress
         QTest::mouseClick(clip, Qt::LeftButton);
         QCOMPARE(win.GetDecoder()->Pending(), pending);
         // The same run goes on from where it was: no new run, no seek, nothing earlier.
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() > p, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() > p, Scaled(5000));
         QCOMPARE(reports.Starts(), 1);
         QCOMPARE(reports.AfterSeek(mark), -1);
         QCOMPARE(reports.First(mark, [p](int s, bool) { return s < p; }), -1);
@@ -130,7 +155,7 @@ private Q_SLOTS:
         WMedia* other = Entry(win, "Long");
         QVERIFY(other && Place(other, longFile, 100));
         WSlider* slider = win.Main()->Foot()->Position();
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 3, Scaled(10000));
         const int p = slider->value();
         QTest::mouseClick(other, Qt::LeftButton);
         const int stored = Stored(kVid);
@@ -139,8 +164,9 @@ private Q_SLOTS:
         QCOMPARE(win.CurrentMedia(), other);
         // Three to four seconds of viewing make no span: nothing was reported.
         QCOMPARE(QueuedSpans(kVid), QString("none"));
-        QTRY_VERIFY_WITH_TIMEOUT(reports.Starts() == 2 && win.IsPlaying() && slider->maximum() == 45, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.Starts() == 2 && win.IsPlaying() && slider->maximum() == 45,
+                                 Scaled(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 1, Scaled(10000));
         QCOMPARE(Stored(kVid), stored);
     }
 
@@ -183,7 +209,7 @@ private Q_SLOTS:
         }
         // Whatever the start, the stop stores where playback got to.
         WSlider* slider = win.Main()->Foot()->Position();
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= at + 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= at + 1, Scaled(10000));
         const int p = slider->value();
         win.Stop(false, false);
         QCOMPARE(Stored(kLong), p);
@@ -224,7 +250,7 @@ private Q_SLOTS:
             }
         };
         QVERIFY(Play(win, reports, "Long"));
-        QTRY_VERIFY_WITH_TIMEOUT(!queued.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!queued.isEmpty(), Scaled(30000));
         QCOMPARE(queued, expected);
         QVERIFY(win.Spans().isEmpty());
         if (seekAt >= 0) // the seek really landed where it was asked to
@@ -241,14 +267,14 @@ private Q_SLOTS:
         };
         QVERIFY(Play(win, reports, "Long"));
         WSlider* slider = win.Main()->Foot()->Position();
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 30, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 30, Scaled(30000));
         // Never stopped: what a killed process would leave behind.
         QVERIFY2(widest <= 15, qPrintable(QString::number(widest)));
         QVERIFY2(Stored(kLong) >= 15, qPrintable(QString::number(Stored(kLong))));
         QVERIFY(Stored(kLong) <= slider->value());
         // A jump back is kept as well.
         slider->setValue(2);
-        QTRY_VERIFY_WITH_TIMEOUT(Stored(kLong) <= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Stored(kLong) <= 3, Scaled(10000));
         QVERIFY2(widest <= 15, qPrintable(QString::number(widest)));
     }
 
@@ -258,7 +284,7 @@ private Q_SLOTS:
         Reports reports(win.GetDecoder());
         QVERIFY(Play(win, reports, "Long"));
         WSlider* slider = win.Main()->Foot()->Position();
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 6, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 6, Scaled(10000));
         // Short of the periodic store: only the run's first report is kept so far.
         QVERIFY2(Stored(kLong) <= 1, qPrintable(QString::number(Stored(kLong))));
         BButton* play = win.Main()->Foot()->Play();
@@ -271,7 +297,7 @@ private Q_SLOTS:
         // Going on stores nothing new until the periodic step is due again.
         QTest::mouseClick(play, Qt::LeftButton);
         QVERIFY(win.IsPlaying());
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= paused + 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= paused + 4, Scaled(10000));
         QCOMPARE(Stored(kLong), paused);
     }
 
@@ -281,15 +307,15 @@ private Q_SLOTS:
         QVERIFY(Play(win, reports, "Long", 25));
         Decoder* decoder = win.GetDecoder();
         WSlider* slider = win.Main()->Foot()->Position();
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, Scaled(10000));
         QVERIFY2(decoder->Available() < 30, qPrintable(QString::number(decoder->Available())));
         const int mark = reports.seen.size();
         slider->setValue(30);
         QVERIFY(!decoder->SeekPending());
         // The next position report puts the handle back where playback is.
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() < 30, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() < 30, Scaled(5000));
         slider->setValue(6);
-        QTRY_VERIFY_WITH_TIMEOUT(reports.AfterSeek(mark) >= 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.AfterSeek(mark) >= 0, Scaled(10000));
         QVERIFY2(qAbs(reports.AfterSeek(mark) - 6) <= 1,
                  qPrintable(QString::number(reports.AfterSeek(mark))));
         QVERIFY(win.IsPlaying());
@@ -307,7 +333,7 @@ private Q_SLOTS:
         WMedia* clip = Play(win, reports, "Clip");
         QVERIFY(clip);
         WSlider* slider = win.Main()->Foot()->Position();
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, Scaled(10000));
         const int p = slider->value();
         // The medium's menu runs its own loop: pick the entry from inside it.
         bool picked = false;
@@ -325,7 +351,7 @@ private Q_SLOTS:
         });
         QTest::mouseClick(clip, Qt::RightButton);
         QVERIFY(picked);
-        QTRY_COMPARE(win.findChildren<WDialog*>().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(win.findChildren<WDialog*>().size(), 1, Scaled(5000));
         const QList<QPushButton*> buttons =
             win.findChildren<WDialog*>().first()->findChildren<QPushButton*>();
         const auto button = std::find_if(buttons.begin(), buttons.end(),
@@ -335,7 +361,7 @@ private Q_SLOTS:
         if (answer == "Cancel") {
             QVERIFY(QFile::exists(clip->File(0)));
             QVERIFY(win.IsPlaying());
-            QTRY_VERIFY_WITH_TIMEOUT(slider->value() > p, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(slider->value() > p, Scaled(5000));
             return;
         }
         QVERIFY(!QFile::exists(clip->File(0)));
@@ -345,7 +371,7 @@ private Q_SLOTS:
         QVERIFY(win.GetDecoder()->StopRequested());
         const int stored = Stored(kVid);
         QVERIFY2(stored >= p && stored <= p + 1, qPrintable(QString("%1 at %2").arg(stored).arg(p)));
-        QTRY_VERIFY(!win.GetDecoder()->IsOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!win.GetDecoder()->IsOpen(), Scaled(5000));
         QVERIFY(!win.Main()->Error()->isVisible());
         QCOMPARE(win.CurrentMedia(), clip); // kept for "Retry" and "Redownload"
     }
@@ -373,10 +399,7 @@ private Q_SLOTS:
         if (file == "folder") {
             QVERIFY(QDir().mkpath(clip->File(0)));
         } else {
-            QByteArray bytes(clip->size[0], '\0');
-            for (int i = 0; i < bytes.size(); ++i)
-                bytes[i] = char((uint32_t(i) * 7919u) >> 3);
-            QVERIFY(WriteFile(clip->File(0), bytes));
+            QVERIFY(WriteFile(clip->File(0), Garbage(clip->size[0])));
         }
         int reported = 0, sub = 0;
         QObject context;
@@ -387,7 +410,7 @@ private Q_SLOTS:
         });
         QTest::mouseClick(clip, Qt::LeftButton);
         MError* error = win.Main()->Error();
-        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), Scaled(10000));
         QDir(clip->File(0)).removeRecursively();
         QFile::remove(clip->File(0));
         QCOMPARE(reported, code);
@@ -399,6 +422,79 @@ private Q_SLOTS:
         QVERIFY(!win.IsPlaying());
         QVERIFY(!win.Current());
         QVERIFY(win.Side()->isVisible());
+    }
+
+    void errorButtonsDoWhatTheySay_data() {
+        QTest::addColumn<QString>("fault");     // in place of the file: a folder, garbage or nothing
+        QTest::addColumn<QByteArray>("script"); // of the delivery network
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Retry once the file opens") << "folder" << kNothingSent << "Retry";
+        QTest::newRow("Retry once the file is whole") << "garbage" << kNothingSent << "Retry";
+        QTest::newRow("Redownload fetches the file anew") << "garbage" << QByteArray("{}") << "Redownload";
+        QTest::newRow("Support opens the course's page")
+            << "nothing" << QByteArray(R"({"rules": [{"host": "dl", "status": 584}]})") << "Support";
+    }
+    void errorButtonsDoWhatTheySay() {
+        QFETCH(QString, fault);
+        QFETCH(QByteArray, script);
+        QFETCH(QString, button);
+        Win win;
+        Reports reports(win.GetDecoder());
+        QVERIFY(OpenCourse(win));
+        WMedia* clip = Entry(win, "Clip");
+        QVERIFY(clip);
+        // The delivery network holds the real file.
+        const QString name = QFileInfo(clip->File(0)).fileName();
+        QVERIFY(WriteFile(world.Root() + "/" + kLid + "/" + kCid + "/" + name, Contents(world.medium)));
+        world.Script(script);
+        QFile::remove(clip->File(0));
+        if (fault == "folder")
+            QVERIFY(QDir().mkpath(clip->File(0)));
+        else if (fault == "garbage")
+            QVERIFY(WriteFile(clip->File(0), Garbage(clip->size[0])));
+        QTest::mouseClick(clip, Qt::LeftButton);
+        MError* error = win.Main()->Error();
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), Scaled(10000));
+        const QMap<QString, QPushButton*> buttons{
+            {"Retry", error->Retry()}, {"Redownload", error->Redownload()}, {"Support", error->Support()}};
+        QPushButton* pressed = buttons.value(button);
+        QVERIFY(pressed->isVisible());
+        const int starts = reports.Starts();
+        world.sim->ClearRequests();
+
+        if (button == "Support") {
+            opened.clear();
+            QDesktopServices::setUrlHandler("https", this, "Opened");
+            QTest::mouseClick(pressed, Qt::LeftButton);
+            QDesktopServices::unsetUrlHandler("https");
+            QCOMPARE(opened, QList<QUrl>{QUrl(QString("https://") + Edition::Current().supportHost + "/" +
+                                              kLid + "/" + kCid)});
+            QCOMPARE(reports.Starts(), starts);
+            return;
+        }
+        if (button == "Retry") { // the user mends the file first
+            QDir(clip->File(0)).removeRecursively();
+            QVERIFY(Place(clip, world.medium, 100));
+        }
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        // The medium starts again and plays this time.
+        QTRY_VERIFY_WITH_TIMEOUT(reports.Starts() == starts + 1 && win.IsPlaying(), Scaled(15000));
+        QVERIFY(!error->isVisible());
+        QCOMPARE(win.Current(), static_cast<WContent*>(clip));
+        WSlider* slider = win.Main()->Foot()->Position();
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 1, Scaled(10000));
+        QVector<remote::Request> fetched;
+        for (const remote::Request& r : world.sim->Requests())
+            if (r.role == remote::Role::Delivery)
+                fetched.append(r);
+        if (button == "Retry") {
+            QVERIFY(fetched.isEmpty()); // the file in place was whole
+            return;
+        }
+        // The garbage was deleted: the fetch began at the first byte and brought the real file.
+        QVERIFY(!fetched.isEmpty());
+        QCOMPARE(fetched.first().Query("bytes"), QString("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(Contents(clip->File(0)), Contents(world.medium), Scaled(10000));
     }
 };
 

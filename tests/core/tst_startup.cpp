@@ -1,11 +1,16 @@
 #include "app/Configs.h"
 #include "app/Database.h"
 #include "app/Main.h"
+#include "library/License.h"
+#include "support/Timing.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -98,9 +103,7 @@ struct Run {
     QString out;
 };
 
-// Runs the real program with the switch that dismisses its dialogs.
-Run Start(const QString& dataDir, const QString& lang) {
-    QProcess p;
+QProcessEnvironment Environment(const QString& dataDir, const QString& lang) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TARNEL_DATA_DIR", dataDir);
     env.insert("TARNEL_TEST_DISMISS", "1");
@@ -108,28 +111,93 @@ Run Start(const QString& dataDir, const QString& lang) {
     env.insert("LANG", lang);
     env.insert("LC_ALL", lang);
     env.insert("LANGUAGE", "");
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("TARNEL_BIN_DIR") + "/TarnelPlayer", QStringList());
-    if (!p.waitForFinished(60000))
+    return env;
+}
+
+QString Program() {
+    return qEnvironmentVariable("TARNEL_BIN_DIR") + "/TarnelPlayer";
+}
+
+// Runs the real program with the switch that dismisses its dialogs.
+Run Start(const QString& dataDir, const QString& lang) {
+    QProcess p;
+    p.setProcessEnvironment(Environment(dataDir, lang));
+    p.start(Program(), QStringList());
+    if (!p.waitForFinished(timing::Scaled(60000)))
         p.kill();
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput())};
 }
 
-QString StoredLanguage(const QString& dataDir) {
-    QString value;
+// The first column of the first row `sql` yields from the data folder's database, as text; "none"
+// without a row, "no database" when the file is missing.
+QString Peek(const QString& dataDir, const QString& sql) {
+    if (!QFile::exists(dataDir + "/kx5.db"))
+        return "no database";
+    QString value = "none";
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "peek");
         db.setDatabaseName(dataDir + "/kx5.db");
         if (db.open()) {
             QSqlQuery q(db);
-            q.exec("SELECT val FROM configs WHERE key='plang'");
+            q.exec(sql);
             if (q.next())
                 value = QString::fromUtf8(q.value(0).toByteArray());
         }
     }
     QSqlDatabase::removeDatabase("peek");
     return value;
+}
+
+QString StoredLanguage(const QString& dataDir) {
+    const QString value = Peek(dataDir, "SELECT val FROM configs WHERE key='plang'");
+    return value == "none" ? QString() : value;
+}
+
+const char kCourseId[] = "c0c0c0c0c0c0c0c0c0c0c0c0";
+const QByteArray kMediumBytes = QByteArray("not played here, only kept") + QByteArray(4096, '\x5a');
+
+// A library in English with one course whose folder holds a medium and a picture, made by the
+// program's own import; then its entry table is renamed away, so that the course list's query
+// fails at the next start. Returns the course folder; empty on failure.
+QString BrokenLibrary(const QString& dataDir) {
+    QString folder;
+    qputenv("TARNEL_DATA_DIR", dataDir.toLocal8Bit());
+    if (Database::Open()) {
+        Database::Schema();
+        QSqlQuery q;
+        q.exec("INSERT INTO configs (key, val) VALUES ('plang', 'English')");
+        const QJsonObject license{
+            {"lid", "5a5a5a5a5a5a5a5a5a5a5a5a"},
+            {"info", QJsonObject{{"name", "Entry"}}},
+            {"user", QJsonObject()},
+            {"courses",
+             QJsonArray{QJsonObject{{"cid", kCourseId}, {"info", QJsonObject{{"name", "Kept course"}}}}}}};
+        QFile file(dataDir + "/entry.license");
+        if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(license).toJson()) > 0) {
+            file.close();
+            if (License::Import(file.fileName()).isEmpty() &&
+                q.exec(QString("SELECT path FROM courses WHERE cid = x'%1'").arg(kCourseId)) && q.next())
+                folder = q.value(0).toString();
+        }
+        if (!q.exec("ALTER TABLE licenses RENAME TO licenses_gone"))
+            folder.clear();
+    }
+    Database::Close();
+    qunsetenv("TARNEL_DATA_DIR");
+    if (folder.isEmpty() || !QDir().mkpath(folder + "/data"))
+        return QString();
+    for (const QString& name : {QString(kCourseId) + ".vesk", QString("data/cover.jpg")}) {
+        QFile f(folder + "/" + name);
+        if (!f.open(QIODevice::WriteOnly) || f.write(kMediumBytes) != kMediumBytes.size())
+            return QString();
+    }
+    return folder;
+}
+
+QByteArray Contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -239,6 +307,61 @@ private Q_SLOTS:
         QCOMPARE(run.status, 0);
         QVERIFY2(run.out.contains("dialog: <div><div>DbErr.</div></div>"), qPrintable(run.out));
         QVERIFY2(!run.out.contains("window:"), qPrintable(run.out));
+    }
+
+    // A query error of the course list: the window still comes up, with the dialog whose one
+    // remedy is the reset; nothing is reset until it is pressed.
+    void databaseErrorDialogOffersOnlyTheReset() {
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/data";
+        QVERIFY(!BrokenLibrary(data).isEmpty());
+        const Run run = Start(data, "en_GB.UTF-8");
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains("dialog: <div><div>An error 2 occurred while accessing the database. "
+                                  "Resetting the program empties the library; course files stay on "
+                                  "the disk.</div><div>no such table: licenses"),
+                 qPrintable(run.out));
+        QVERIFY2(run.out.contains("\nbuttons: Reset the Program\n"), qPrintable(run.out));
+        QVERIFY2(run.out.contains("window: shown"), qPrintable(run.out));
+        QCOMPARE(Peek(data, "SELECT COUNT(*) FROM licenses_gone"), QString("1"));
+    }
+
+    // Pressing the reset: the database goes, the course files stay, and a new instance starts as
+    // on a first run, asking for the language.
+    void resetDiscardsTheDatabaseKeepsTheMediaAndAsksTheLanguage() {
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/data";
+        const QString folder = BrokenLibrary(data);
+        QVERIFY(!folder.isEmpty());
+        // Both instances write here: the new one inherits the first one's output channels, which
+        // must outlive the first one.
+        const QString log = dir.path() + "/out.txt";
+        QProcess p;
+        QProcessEnvironment env = Environment(data, "ar_EG.UTF-8");
+        env.insert("TARNEL_TEST_PRESS", "Reset the Program");
+        p.setProcessEnvironment(env);
+        p.setStandardOutputFile(log);
+        p.setStandardErrorFile(dir.path() + "/err.txt");
+        p.start(Program(), QStringList());
+        QVERIFY(p.waitForFinished(timing::Scaled(60000)));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        // The new instance asks for the language (dismissed: the system's language is kept), then
+        // shows its window.
+        const QString asked = "dialog: TarnelPlayer Language\n";
+        const auto secondRunDone = [&] {
+            const QString out = QString::fromUtf8(Contents(log));
+            return out.contains(asked) && out.mid(out.indexOf(asked)).contains("window: shown");
+        };
+        QVERIFY2(timing::Until(secondRunDone, 60000), qPrintable(QString::fromUtf8(Contents(log))));
+        const QString out = QString::fromUtf8(Contents(log));
+        QVERIFY2(out.indexOf("buttons: Reset the Program") < out.indexOf(asked), qPrintable(out));
+        QCOMPARE(StoredLanguage(data), QString("Arabic"));
+        QCOMPARE(Peek(data, "SELECT COUNT(*) FROM licenses"), QString("0"));
+        QCOMPARE(Peek(data, "SELECT COUNT(*) FROM courses"), QString("0"));
+        QCOMPARE(Peek(data, "SELECT name FROM sqlite_master WHERE name = 'licenses_gone'"), QString("none"));
+        QCOMPARE(Contents(folder + "/" + kCourseId + ".vesk"), kMediumBytes);
+        QCOMPARE(Contents(folder + "/data/cover.jpg"), kMediumBytes);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "platform/PulseStream.h"
 #include "playback/Player.h"
 #include "support/MediaFixtures.h"
+#include "support/Timing.h"
 
 class TstAudioFailure : public QObject {
     Q_OBJECT
@@ -34,7 +35,7 @@ private:
 QString TstAudioFailure::Pactl(const QStringList& args) {
     QProcess p;
     p.start("pactl", QStringList{"-s", "unix:" + dir.filePath("native")} + args);
-    p.waitForFinished();
+    p.waitForFinished(timing::Scaled(30000));
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -51,7 +52,7 @@ void TstAudioFailure::initTestCase() {
     server.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                                 "--load=module-null-sink sink_name=failsink",
                                 "--load=module-native-protocol-unix socket=" + dir.filePath("native")});
-    QVERIFY(server.waitForStarted());
+    QVERIFY(server.waitForStarted(timing::Scaled(30000)));
     QVERIFY(Engine::Until([&] { return Pactl({"info"}).contains("failsink"); }, 10000));
     // Read by the sound library when the first output is made.
     qputenv("PULSE_SERVER", ("unix:" + dir.filePath("native")).toUtf8());
@@ -67,7 +68,7 @@ void TstAudioFailure::initTestCase() {
 
 void TstAudioFailure::cleanupTestCase() {
     server.kill();
-    server.waitForFinished();
+    server.waitForFinished(timing::Scaled(30000));
 }
 
 namespace {

@@ -15,6 +15,7 @@ extern "C" {
 #include "playback/VeskReader.h"
 #include "support/MediaFixtures.h"
 #include "support/MediaPackets.h"
+#include "support/Timing.h"
 #include "support/VeskBuilder.h"
 
 namespace {
@@ -132,7 +133,7 @@ void TstPlayback::initTestCase() {
     // that long before its first request; a quiet low-latency stream keeps it in step, as a real
     // device is.
     keepAlive.start(QStringLiteral("pacat"), {"--latency-msec=20", "--raw", "/dev/zero"});
-    QVERIFY(keepAlive.waitForStarted());
+    QVERIFY(keepAlive.waitForStarted(timing::Scaled(30000)));
     fixtures::Source s;
     s.seconds = 4;
     video4 = Make(s);
@@ -149,7 +150,7 @@ void TstPlayback::initTestCase() {
 
 void TstPlayback::cleanupTestCase() {
     keepAlive.kill();
-    keepAlive.waitForFinished();
+    keepAlive.waitForFinished(timing::Scaled(30000));
 }
 
 void TstPlayback::init() {

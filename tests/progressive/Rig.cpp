@@ -1,11 +1,8 @@
 #include "Rig.h"
-#include "playback/HandOver.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include "app/Configs.h"
 #include "playback/Downloader.h"
@@ -50,31 +47,8 @@ Rig::Rig() : configs(std::make_unique<Configs>()) {
                          QLatin1Char('/') + QLatin1String(kCid) + QLatin1Char('/'));
     medium.id = QByteArray::fromHex(kMid);
 
-    Decoder* d = decoder.get();
-    QObject::connect(d, &Decoder::Playing, &context, [this](int s, bool afterSeek) {
-        positions.emplace_back(s, afterSeek);
-        if (s == -2)
-            ended = true;
-        if (s == -1 && !decoder->StopRequested())
-            decoder->GetPlayer()->Play(true);
-    });
-    QObject::connect(d, &Decoder::Paint, &context, [this](AVFrame* f) {
-        handover::Acquire(f);
-        if (painted++ == 0) {
-            writtenAtFirstPaint = decoder->GetDownloader()->Written();
-            loadsAtFirstPaint = static_cast<int>(loads.size());
-        }
-        av_frame_free(&f);
-    });
-    // Texts by value: the queued call copies them out of its own storage.
-    QObject::connect(d, &Decoder::Loading, &context, [this](double fraction, QString text) {
-        handover::Acquire();
-        loads.push_back({fraction, text, decoder->GetDownloader()->Written(), Delivery().size()});
-    });
-    QObject::connect(d, &Decoder::Error, &context, [this](int c, int s, QString t) {
-        handover::Acquire();
-        failures.push_back({c, s, t});
-    });
+    Record(decoder.get(), false);
+    countRequests = [this] { return Delivery().size(); };
 }
 
 Rig::~Rig() {
@@ -109,33 +83,8 @@ void Rig::Play(int mask, int declared, bool nullAudio, int start) {
     decoder->Start(&medium, start);
 }
 
-bool Rig::Until(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-bool Rig::StopAndSettle(int ms) {
-    decoder->Stop();
-    const bool settled =
-        Until([this] { return decoder->Pending() == 0 && !decoder->GetPlayer()->isRunning(); }, ms);
-    QCoreApplication::processEvents();
-    return settled;
-}
-
 void Rig::Clear() {
-    loads.clear();
-    failures.clear();
-    positions.clear();
-    painted = 0;
-    writtenAtFirstPaint = loadsAtFirstPaint = -1;
-    ended = false;
+    Recorder::Clear();
     sim->ClearRequests();
     sim->SetScript(remote::Script());
 }

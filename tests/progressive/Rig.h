@@ -1,19 +1,15 @@
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <utility>
-#include <vector>
 
 #include <QByteArray>
-#include <QElapsedTimer>
-#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVector>
 
 #include "app/Edition.h"
 #include "playback/Decoder.h"
+#include "support/Recorder.h"
 #include "tools/tarnel-remote/Simulator.h"
 
 class Configs;
@@ -21,28 +17,14 @@ class Configs;
 // The real decoder, player and downloader, fetching from the delivery hosts of the simulator on a
 // loopback port, with a recorder of what the engine reports. The simulator lives on the test's
 // thread, so waits run its events (Until).
-class Rig {
+class Rig : public Recorder {
 public:
     static const char* const kLid;
     static const char* const kCid;
     static const char* const kMid;
 
-    struct Load {
-        double fraction;
-        QString text;
-        int written;  // the downloader's bytes when the report arrived
-        int requests; // delivery requests recorded by then
-    };
-    struct Failure {
-        int code;
-        int sub;
-        QString text;
-    };
-
     Rig();
     ~Rig();
-    Rig(const Rig&) = delete;
-    Rig& operator=(const Rig&) = delete;
 
     bool Ok() const { return problem.isEmpty(); }
     QString Problem() const { return problem; }
@@ -62,11 +44,7 @@ public:
 
     // Starts a run of the medium with the given server set and declared size.
     void Play(int mask, int declared, bool nullAudio = true, int start = 0);
-    static bool Until(const std::function<bool()>& done, int ms);
-    bool UntilEnd(int ms) {
-        return Until([this] { return ended || !failures.empty(); }, ms);
-    }
-    bool StopAndSettle(int ms = 10000);
+    bool StopAndSettle(int ms = 10000) { return Settle(ms); }
     void Clear();
 
     // Requests that reached a delivery host, in order.
@@ -74,14 +52,6 @@ public:
     // The delivery URL the downloader builds for request `r` of the current medium.
     QString Url(int host, qint64 bytes, int r) const;
     void Script(const QByteArray& json);
-
-    std::vector<Load> loads;
-    std::vector<Failure> failures;
-    std::vector<std::pair<int, bool>> positions; // Playing reports: seconds, after a seek
-    int painted = 0;
-    int writtenAtFirstPaint = -1;
-    int loadsAtFirstPaint = -1;
-    bool ended = false;
 
 private:
     QString problem;
@@ -92,7 +62,6 @@ private:
     Edition edition;
     std::unique_ptr<Configs> configs;
     std::unique_ptr<Decoder> decoder;
-    QObject context;
     Medium medium;
 };
 

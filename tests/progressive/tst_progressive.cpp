@@ -17,6 +17,7 @@
 #include "playback/Downloader.h"
 #include "playback/Player.h"
 #include "support/MediaFixtures.h"
+#include "support/Timing.h"
 
 namespace {
 
@@ -332,18 +333,18 @@ void TstProgressive::seekDuringWaitStartsTheWaitAnew() {
     QVERIFY(Waiting(rig->loads[gaveWay + 1]));
     QCOMPARE(rig->loads[gaveWay + 1].written, length);
     QVERIFY(rig->failures.empty());
-    QVERIFY(std::none_of(rig->positions.begin(), rig->positions.end(), [](auto p) { return p.second; }));
+    QVERIFY(std::none_of(rig->reports.begin(), rig->reports.end(), [](auto p) { return p.afterSeek; }));
 
     // Once the bytes come, playback goes on from the seek's target.
     rig->Script("{}");
     QVERIFY(rig->Until(
         [this] {
-            return std::any_of(rig->positions.begin(), rig->positions.end(), [](auto p) { return p.second; });
+            return std::any_of(rig->reports.begin(), rig->reports.end(), [](auto p) { return p.afterSeek; });
         },
         60000));
     const auto landed =
-        std::find_if(rig->positions.begin(), rig->positions.end(), [](auto p) { return p.second; });
-    QVERIFY2(qAbs(landed->first - target) <= 1, qPrintable(QString::number(landed->first)));
+        std::find_if(rig->reports.begin(), rig->reports.end(), [](auto p) { return p.afterSeek; });
+    QVERIFY2(qAbs(landed->seconds - target) <= 1, qPrintable(QString::number(landed->seconds)));
     QVERIFY(rig->UntilEnd(60000));
     QVERIFY(rig->failures.empty());
     QCOMPARE(FileHash(rig->LocalPath()), FileHash(big));
@@ -421,7 +422,8 @@ void TstProgressive::freeSpace() {
     QVERIFY(mount.isValid());
     QProcess m;
     m.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=2m", "tmpfs", mount.path()});
-    if (!m.waitForFinished(10000) || m.exitStatus() != QProcess::NormalExit || m.exitCode() != 0)
+    if (!m.waitForFinished(timing::Scaled(10000)) || m.exitStatus() != QProcess::NormalExit ||
+        m.exitCode() != 0)
         QSKIP(qPrintable(
             QStringLiteral("cannot mount a small tmpfs here: %1").arg(QString(m.readAllStandardError()))));
     const auto unmount = qScopeGuard([&] {

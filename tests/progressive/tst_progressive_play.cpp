@@ -12,6 +12,7 @@
 #include "app/Configs.h"
 #include "playback/Downloader.h"
 #include "support/MediaFixtures.h"
+#include "support/Timing.h"
 
 class TstProgressivePlay : public QObject {
     Q_OBJECT
@@ -38,7 +39,7 @@ void TstProgressivePlay::initTestCase() {
     QVERIFY(!QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty());
     // An idle null sink runs ahead of the wall clock; a quiet low-latency stream keeps it in step.
     keepAlive.start(QStringLiteral("pacat"), {"--latency-msec=20", "--raw", "/dev/zero"});
-    QVERIFY(keepAlive.waitForStarted());
+    QVERIFY(keepAlive.waitForStarted(timing::Scaled(30000)));
     fixtures::Source s;
     s.seconds = 8;
     s.width = 640;
@@ -56,7 +57,7 @@ void TstProgressivePlay::initTestCase() {
 
 void TstProgressivePlay::cleanupTestCase() {
     keepAlive.kill();
-    keepAlive.waitForFinished();
+    keepAlive.waitForFinished(timing::Scaled(30000));
 }
 
 void TstProgressivePlay::slowDeliveryPlaysAndKeepsTheFile_data() {
@@ -80,11 +81,11 @@ void TstProgressivePlay::slowDeliveryPlaysAndKeepsTheFile() {
     QVERIFY(rig.failures.empty());
     QVERIFY(rig.StopAndSettle());
 
-    QVERIFY(rig.painted > 0);
-    QVERIFY2(rig.writtenAtFirstPaint < size, qPrintable(QString::number(rig.writtenAtFirstPaint)));
+    QVERIFY(!rig.pictures.empty());
+    QVERIFY2(rig.writtenAtFirstPicture < size, qPrintable(QString::number(rig.writtenAtFirstPicture)));
     // Caught up after the start: the reader waited again, with progress below 1.
     bool waitedLater = false;
-    for (size_t i = static_cast<size_t>(rig.loadsAtFirstPaint); i < rig.loads.size(); i++)
+    for (size_t i = static_cast<size_t>(rig.loadsAtFirstPicture); i < rig.loads.size(); i++)
         waitedLater = waitedLater || rig.loads[i].fraction < 1;
     QVERIFY(waitedLater);
     QCOMPARE(FileHash(rig.LocalPath()), FileHash(source));
@@ -119,10 +120,10 @@ void TstProgressivePlay::commandLineFetchesWhilePlaying() {
     sim.start(fixtures::Tool(QStringLiteral("tarnel-remote")),
               {"--port", "0", "--root", root, "--script", script, "--write-edition", edition, "--certs",
                work.filePath(QStringLiteral("certs"))});
-    QVERIFY(sim.waitForStarted());
+    QVERIFY(sim.waitForStarted(timing::Scaled(30000)));
     const auto stopSim = qScopeGuard([&] {
         sim.terminate();
-        if (!sim.waitForFinished(5000))
+        if (!sim.waitForFinished(timing::Scaled(5000)))
             sim.kill();
     });
     QByteArray out;
@@ -141,7 +142,7 @@ void TstProgressivePlay::commandLineFetchesWhilePlaying() {
     play.start(fixtures::Tool(QStringLiteral("tarnel-play")),
                {"--remote", QStringLiteral("%1/%2/%3").arg(Rig::kLid, Rig::kCid, Rig::kMid), "--mask", "18",
                 "--declared", QString::number(size), "--folder", folder, "--pcache", "1", "--null-audio"});
-    QVERIFY(play.waitForStarted());
+    QVERIFY(play.waitForStarted(timing::Scaled(30000)));
     QVERIFY(Rig::Until([&] { return play.state() == QProcess::NotRunning; }, 120000));
     const QString lines = QString::fromUtf8(play.readAllStandardOutput());
     QVERIFY2(play.exitStatus() == QProcess::NormalExit && play.exitCode() == 0,

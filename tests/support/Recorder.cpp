@@ -1,0 +1,94 @@
+#include "support/Recorder.h"
+
+#include "playback/Decoder.h"
+#include "playback/Downloader.h"
+#include "playback/HandOver.h"
+#include "playback/Player.h"
+#include "support/MediaPackets.h"
+#include "support/Timing.h"
+
+#include <QCoreApplication>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+void Recorder::Record(Decoder* d, bool hashPictures) {
+    decoder = d;
+    hash = hashPictures;
+    clock.start();
+    QObject::connect(d, &Decoder::Playing, &context, [this](int s, bool after) { Playing(s, after); });
+    // Seen on the decoder thread, at the moment of the report.
+    QObject::connect(
+        d, &Decoder::Playing, d,
+        [this](int s, bool) {
+            if (s == -2 && keptAtEnd < 0) {
+                keptAtEnd = decoder->Kept();
+                queueAtEnd = decoder->GetPlayer()->QueueLength();
+            }
+        },
+        Qt::DirectConnection);
+    QObject::connect(d, &Decoder::Paint, &context, [this](AVFrame* f) {
+        handover::Acquire(f);
+        if (pictures.empty()) {
+            writtenAtFirstPicture = decoder->GetDownloader()->Written();
+            loadsAtFirstPicture = static_cast<int>(loads.size());
+        }
+        const double base = f->time_base.num ? av_q2d(f->time_base) : 1e-6;
+        pictures.push_back(
+            {f->width, f->height, f->format, f->pts * base, hash ? FrameHash(f, true) : QByteArray(), Ms()});
+        av_frame_free(&f);
+    });
+    // Texts by value: the queued call copies them out of its own storage.
+    QObject::connect(d, &Decoder::Loading, &context, [this](double fraction, QString text) {
+        handover::Acquire();
+        loads.push_back(
+            {fraction, text, decoder->GetDownloader()->Written(), countRequests ? countRequests() : -1});
+    });
+    QObject::connect(d, &Decoder::Error, &context, [this](int c, int s, QString t) {
+        handover::Acquire();
+        failures.push_back({c, s, t});
+    });
+    QObject::connect(d, &Decoder::Started, &context,
+                     [this](Medium*, int w, int h) { started = QSize(w, h); });
+}
+
+void Recorder::Playing(int seconds, bool afterSeek) {
+    reports.push_back({seconds, afterSeek, Ms()});
+    if (seconds == -2 && !ended) {
+        ended = true;
+        picturesAtEnd = static_cast<int>(pictures.size());
+    }
+    if (seconds == -1 && !decoder->StopRequested())
+        decoder->GetPlayer()->Play(true);
+}
+
+void Recorder::Clear() {
+    reports.clear();
+    pictures.clear();
+    loads.clear();
+    failures.clear();
+    started = QSize(-1, -1);
+    ended = false;
+    keptAtEnd = queueAtEnd = picturesAtEnd = -1;
+    writtenAtFirstPicture = loadsAtFirstPicture = -1;
+}
+
+bool Recorder::Until(const std::function<bool()>& done, int ms) {
+    return timing::Until(done, ms);
+}
+
+bool Recorder::Settle(int ms) {
+    decoder->Stop();
+    const bool settled =
+        Until([this] { return decoder->Pending() == 0 && !decoder->GetPlayer()->isRunning(); }, ms);
+    QCoreApplication::processEvents();
+    return settled;
+}
+
+int Recorder::FirstReportMs(int seconds) const {
+    for (const Report& r : reports)
+        if (r.seconds == seconds)
+            return static_cast<int>(r.ms);
+    return -1;
+}
