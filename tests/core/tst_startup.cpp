@@ -317,9 +317,10 @@ private Q_SLOTS:
         QVERIFY(!BrokenLibrary(data).isEmpty());
         const Run run = Start(data, "en_GB.UTF-8");
         QCOMPARE(run.status, 0);
-        QVERIFY2(run.out.contains("dialog: <div><div>An error 2 occurred while accessing the database. "
-                                  "Resetting the program empties the library; course files stay on "
-                                  "the disk.</div><div>no such table: licenses"),
+        // The code stands between left-to-right marks, so it reads as written in every language.
+        QVERIFY2(run.out.contains(QString("dialog: <div><div>An error \u200E2\u200E occurred while accessing "
+                                          "the database. Resetting the program empties the library; course "
+                                          "files stay on the disk.</div><div>no such table: licenses")),
                  qPrintable(run.out));
         QVERIFY2(run.out.contains("\nbuttons: Reset the Program\n"), qPrintable(run.out));
         QVERIFY2(run.out.contains("window: shown"), qPrintable(run.out));
