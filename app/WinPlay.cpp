@@ -80,6 +80,9 @@ void Win::Start(WContent* content) {
     media = static_cast<WMedia*>(content);
     PauseDownload(true, media->id);
     medium = MediumOf(media);
+    // The pictures must suit the renderer the course opened with, whatever the setting says now.
+    if (main->Renderer())
+        medium.gpu = main->RendererGpu();
     decoder->SetFolder(media->dir.path());
     storedPosition = -StoreEvery; // the run's first report is stored
     runsAsked++;

@@ -135,20 +135,23 @@ void Decoder::SetFolder(const QString& path) {
     folder = path;
 }
 
-void Decoder::Start(Medium* medium, int start) {
+int Decoder::Start(Medium* medium, int start) {
     pending++;
+    const int serial = ++runsAsked;
     const Medium copy = *medium;
     const QString dir = folder;
     QMetaObject::invokeMethod(
         this,
-        [this, copy, medium, dir, start] {
-            START(copy, medium, dir, start);
+        [this, copy, medium, dir, start, serial] {
+            START(copy, medium, dir, start, serial);
             pending--;
         },
         Qt::QueuedConnection);
+    return serial;
 }
 
 void Decoder::Stop() {
+    stoppedUpTo = runsAsked.load();
     stop = true;
     player->Halt();
 }
@@ -186,9 +189,9 @@ void Decoder::Show(AVFrame* frame) {
 
 // ---- the run ----
 
-void Decoder::START(const Medium& medium, Medium* token, const QString& dir, int start) {
+void Decoder::START(const Medium& medium, Medium* token, const QString& dir, int start, int serial) {
     try {
-        Run(medium, token, dir, start);
+        Run(medium, token, dir, start, serial);
     } catch (const EX& e) {
         if (!stop && e.code != 0) {
             handover::Release();
@@ -198,14 +201,16 @@ void Decoder::START(const Medium& medium, Medium* token, const QString& dir, int
     End();
 }
 
-void Decoder::Run(const Medium& medium, Medium* token, const QString& dir, int start) {
-    Reset();
+void Decoder::Run(const Medium& medium, Medium* token, const QString& dir, int start, int serial) {
+    Reset(serial);
     emit Playing(-1, false);
+    if (stop)
+        throw EX{};
     OpenFile(medium, dir);
     if (stop)
         throw EX{};
     OpenContainer();
-    SetUpStreams();
+    SetUpStreams(medium.gpu.value_or(CONFS->vgpu));
     open = true;
     emit Started(token, videoCodec ? videoCodec->width : 0, videoCodec ? videoCodec->height : 0);
     StartAt(start);
@@ -213,8 +218,9 @@ void Decoder::Run(const Medium& medium, Medium* token, const QString& dir, int s
         Step();
 }
 
-void Decoder::Reset() {
-    stop = false;
+void Decoder::Reset(int serial) {
+    // A stop asked for while this run waited in the queue holds for it too.
+    stop = stoppedUpTo >= serial;
     seekRequested = false;
     afterSeek = false;
     readPos = 0;
@@ -283,7 +289,7 @@ void Decoder::OpenContainer() {
     duration = us > 0 ? static_cast<int>(us / 1000000) : 0;
 }
 
-void Decoder::SetUpStreams() {
+void Decoder::SetUpStreams(bool gpu) {
     AVFormatContext* ctx = demux.Context();
     if (av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) < 0)
         throw EX{NoAudio, 0, {}};
@@ -294,15 +300,15 @@ void Decoder::SetUpStreams() {
         if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !audioStream)
             PreAud(s);
         else if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !videoStream)
-            PreVid(s);
+            PreVid(s, gpu);
     }
 }
 
-void Decoder::PreVid(AVStream* stream) {
+void Decoder::PreVid(AVStream* stream, bool gpu) {
     videoStream = stream;
     videoBase = stream->time_base;
     OpenCodec(videoCodec, stream, 4, FF_THREAD_FRAME, 610);
-    painter = !CONFS->vgpu;
+    painter = !gpu;
     videoGraph = NewGraph(painter ? 4 : 1, 614);
     const AVRational sar = videoCodec->sample_aspect_ratio;
     const QString source = QStringLiteral("width=%1:height=%2:pix_fmt=%3:sar=%4/%5:time_base=%6/%7")

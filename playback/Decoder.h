@@ -48,9 +48,10 @@ public:
     // GUI thread: the open course's media path on the delivery network, "." + domain + "/" +
     // entry id + "/" + course id + "/" in lower-case hexadecimal (taken by the next run's fetch).
     void SetBasePath(const QString& path);
-    // GUI thread: queues a run of `medium` from `start` seconds.
-    void Start(Medium* medium, int start);
-    // GUI thread: ends the current run and drops what is queued for the output.
+    // GUI thread: queues a run of `medium` from `start` seconds; returns the run's serial number.
+    int Start(Medium* medium, int start);
+    // GUI thread: ends the current run and every run still queued, and drops what is queued for
+    // the output.
     void Stop();
     void RequestStop() { stop = true; }
 
@@ -87,15 +88,15 @@ signals:
     void Error(int code, int sub, const QString& text);
 
 private:
-    void START(const Medium& medium, Medium* token, const QString& folder, int start);
-    void Run(const Medium& medium, Medium* token, const QString& folder, int start);
-    void Reset();
+    void START(const Medium& medium, Medium* token, const QString& folder, int start, int serial);
+    void Run(const Medium& medium, Medium* token, const QString& folder, int start, int serial);
+    void Reset(int serial);
     void OpenFile(const Medium& medium, const QString& folder);
     void PrepareDownload(const Medium& medium, bool low);
     void OpenContainer();
-    void SetUpStreams();
+    void SetUpStreams(bool gpu);
     void PreAud(AVStream* stream);
-    void PreVid(AVStream* stream);
+    void PreVid(AVStream* stream, bool gpu);
     void AudioGraph(AVStream* stream);
     void StartAt(int start);
     void Step();
@@ -140,6 +141,10 @@ private:
     std::atomic<int> duration{-1};
     std::atomic<int> available{-1};
     std::atomic<int> pending{0}; // written by the GUI thread (+) and the decoder thread (-)
+    // Serial numbers of runs: the last one asked for and the last one a stop reached, so that a
+    // stop also ends runs still waiting in the queue. Written by the GUI thread.
+    std::atomic<int> runsAsked{0};
+    std::atomic<int> stoppedUpTo{0};
     std::atomic<int> kept{0};
     std::atomic<int> declared{0}; // bytes of the complete media file; also read by DlTimeEmit
     std::atomic<int> dropped{0};

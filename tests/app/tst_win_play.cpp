@@ -30,9 +30,11 @@
 #include <QMap>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 
 using namespace wintest;
@@ -145,6 +147,28 @@ private Q_SLOTS:
         QCOMPARE(reports.First(mark, [p](int s, bool) { return s < p; }), -1);
         QVERIFY(win.IsPlaying());
         QCOMPARE(win.Current(), static_cast<WContent*>(clip));
+    }
+
+    // The setting may change while a course is open; its pictures keep suiting the renderer it
+    // opened with.
+    void picturesSuitTheRendererInUse() {
+        const bool gpu = CONFS->vgpu;
+        const auto restore = qScopeGuard([gpu] { CONFS->vgpu = gpu; });
+        CONFS->vgpu = false;
+        Win win;
+        Reports reports(win.GetDecoder());
+        QVERIFY(OpenCourse(win));
+        QVERIFY(!win.Main()->RendererGpu());
+        CONFS->vgpu = true;
+        std::atomic<int> format{-1};
+        QObject probe;
+        // Read where the picture is handed over, before anybody paints or frees it.
+        QObject::connect(
+            win.GetDecoder(), &Decoder::Paint, &probe, [&format](AVFrame* frame) { format = frame->format; },
+            Qt::DirectConnection);
+        QVERIFY(Play(win, reports, "Clip"));
+        QTRY_VERIFY_WITH_TIMEOUT(format >= 0, Scaled(10000));
+        QCOMPARE(format.load(), int(AV_PIX_FMT_RGB32));
     }
 
     void secondMediumStopsTheFirstAndStoresItsPosition() {

@@ -100,6 +100,7 @@ private slots:
     void seekLandsByTheContainerRule();
     void seekWhilePausedShowsPictureWithoutSound();
     void stopEndsPromptlyAndNextRunStarts();
+    void stopReachesARunStillQueued();
     void resizeReachesTheScaler();
     void rejectedTempoFails();
     void failures_data();
@@ -355,6 +356,31 @@ void TstPlayback::stopEndsPromptlyAndNextRunStarts() {
         QVERIFY(!e.D().IsOpen());
         QVERIFY(e.failures.empty());
     }
+}
+
+// A run asked for while another is still ending waits in the queue; a stop in between is meant
+// for it too, or it would play with nobody expecting it.
+void TstPlayback::stopReachesARunStillQueued() {
+    Engine& e = *engine;
+    e.Play(video10);
+    QVERIFY(e.Until([&] { return !e.pictures.empty(); }, 10000));
+    e.D().RequestStop(); // the first run is ending, as when the window leaves a content
+    e.Play(video10);     // the next one is asked for meanwhile
+    e.D().Stop();        // and the course closes before it begins
+    QVERIFY(e.Until([&] { return e.D().Pending() == 0; }, 10000));
+    e.Until([] { return false; }, 200); // what the first run handed over before it ended
+    const size_t reports = e.reports.size();
+    const size_t pictures = e.pictures.size();
+    e.Until([] { return false; }, 1000);
+    QVERIFY(!e.D().GetPlayer()->isRunning());
+    QVERIFY(e.D().StopRequested());
+    QVERIFY(!e.D().IsOpen());
+    QCOMPARE(e.pictures.size(), pictures);
+    // The queued run only said that it began, and went.
+    QVERIFY(e.reports.size() <= reports + 1);
+    for (size_t i = reports; i < e.reports.size(); i++)
+        QCOMPARE(e.reports[i].seconds, -1);
+    QVERIFY(e.failures.empty());
 }
 
 void TstPlayback::resizeReachesTheScaler() {
