@@ -11,7 +11,6 @@
 #include "library/WSide.h"
 #include "playback/Bidi.h"
 #include "playback/Decoder.h"
-#include "playback/Player.h"
 #include "ui/BButton.h"
 #include "ui/MError.h"
 #include "ui/WFoot.h"
@@ -87,11 +86,14 @@ Win::~Win() {
 
 void Win::Connect() {
     connect(decoder, &Decoder::Paint, main, &WMain::Paint);
-    connect(decoder, &Decoder::Loading, main, &WMain::Loading);
-    connect(decoder, &Decoder::Error, this, &Win::Error);
+    connect(decoder, &Decoder::Began, this, &Win::Began);
     connect(decoder, &Decoder::Started, this, &Win::Started);
+    connect(decoder, &Decoder::Loading, this, &Win::Loading);
     connect(decoder, &Decoder::Downloading, this, &Win::Downloading);
     connect(decoder, &Decoder::Playing, this, &Win::Playing);
+    connect(decoder, &Decoder::Ended, this, &Win::Ended);
+    connect(decoder, qOverload<int, int, int, const QString&>(&Decoder::Error), this,
+            qOverload<int, int, int, const QString&>(&Win::Error));
 
     main->installEventFilter(this);
     WHead* head = main->Head();
@@ -326,7 +328,6 @@ void Win::SeekRequest(int target, int flags) {
     if (!decoder || decoder->SeekPending() || !decoder->IsOpen() || target > decoder->Available())
         return;
     decoder->RequestSeek(target, flags);
-    decoder->GetPlayer()->Flush();
 }
 
 void Win::PlayToggle() {
@@ -337,12 +338,11 @@ void Win::PlayToggle() {
         Indicate(false);
         return;
     }
-    Player* player = decoder->GetPlayer();
-    const bool was = player->Playing();
-    player->Play(!was);
+    const bool was = decoder->OutputPlaying();
+    decoder->SetPlaying(!was);
     Indicate(!was);
     // A user's pause is where a crash would hurt most to lose the place.
-    if (was && PositionIsCurrent())
+    if (was && reported)
         StorePosition();
 }
 
@@ -359,14 +359,13 @@ void Win::FocusChanged(bool active) {
     if (!CONFS->ppause || !decoder)
         return;
     main->Controls(true);
-    Player* player = decoder->GetPlayer();
     if (active && !decoder->StopRequested()) {
-        player->Play(true);
+        decoder->SetPlaying(true);
         Indicate(true);
         return;
     }
-    if (!active && !decoder->StopRequested() && player->Running())
-        player->Play(false);
+    if (!active && !decoder->StopRequested() && decoder->OutputRunning())
+        decoder->SetPlaying(false);
     Indicate(false);
 }
 

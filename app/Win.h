@@ -53,9 +53,15 @@ public:
     void Jump(int seconds);
     void Gain(int value);
     void Rate(int value);
-    void Started(Medium* medium, int width, int height);
-    void Downloading(int seconds);
-    void Playing(int seconds, bool afterSeek);
+    // The engine's reports; each names its run, and only the current run's are taken.
+    void Began(int run);
+    void Started(int run, int width, int height);
+    void Downloading(int run, int seconds);
+    void Loading(int run, double fraction, const QString& text);
+    void Playing(int run, int seconds, bool afterSeek);
+    void Ended(int run);
+    void Error(int run, int code, int sub, const QString& text);
+    // A failure to show now, whatever plays.
     void Error(int code, int sub, const QString& text);
 
     // Service calls.
@@ -111,6 +117,8 @@ private:
     void Connect();
     void ApplyLayout();
     void SideIcons();
+    void ShowSide();
+    void RunPlays(bool on);
     void Pin();
     void Minimize();
     void StateChanged();
@@ -121,7 +129,6 @@ private:
     void CloseSequence();
     void GiveSize();
     void CloseSpan();
-    bool PositionIsCurrent() const;
     void StorePosition();
     void UpdateCheck();
     void SendStored();
@@ -139,8 +146,8 @@ private:
     int position = 0;
     int spanStart = 0;
     int storedPosition = 0; // what the database holds as the current medium's resume position
-    int runsAsked = 0;      // decoder runs queued; a report belongs to the last one once all began
-    int runsBegun = 0;
+    int run = 0;            // serial of the decoder run playing the current medium; 0 while none
+    bool reported = false;  // the current run has reported a position
     int layoutMode = -1;
     QPoint lastDrag;
     QNetworkAccessManager net;
@@ -153,7 +160,6 @@ private:
     Decoder* decoder = nullptr; // owned; its own thread
     WContent* current = nullptr;
     WMedia* media = nullptr;
-    Medium medium; // what the decoder was last asked to play
     WExam* preq = nullptr;
     QSizeGrip* grip = nullptr;
     QGridLayout* grid = nullptr;

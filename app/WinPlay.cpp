@@ -10,7 +10,6 @@
 #include "playback/Decoder.h"
 #include "playback/HandOver.h"
 #include "playback/MVideo.h"
-#include "playback/Player.h"
 #include "ui/BButton.h"
 #include "ui/LTime.h"
 #include "ui/MError.h"
@@ -79,22 +78,21 @@ void Win::Start(WContent* content) {
     }
     media = static_cast<WMedia*>(content);
     PauseDownload(true, media->id);
-    medium = MediumOf(media);
+    Medium medium = MediumOf(media);
     // The pictures must suit the renderer the course opened with, whatever the setting says now.
     if (main->Renderer())
         medium.gpu = main->RendererGpu();
     decoder->SetFolder(media->dir.path());
     storedPosition = -StoreEvery; // the run's first report is stored
-    runsAsked++;
-    decoder->Start(&medium, ResumePosition(media->id));
+    reported = false;
+    run = decoder->Start(medium, ResumePosition(media->id));
 }
 
 void Win::Stop(bool keepView, bool closing) {
     if (decoder) {
         main->Controls(true);
-        Player* player = decoder->GetPlayer();
-        if (player->Running())
-            player->Play(false);
+        if (decoder->OutputRunning())
+            decoder->SetPlaying(false);
         Indicate(false);
     }
     if (!keepView) {
@@ -105,8 +103,12 @@ void Win::Stop(bool keepView, bool closing) {
         return;
     current->Mark(false);
     if (current->type == WContent::MEDIA) {
-        StorePosition();
-        CloseSpan();
+        // Leaving before the run said where it is keeps the place stored before.
+        if (reported) {
+            StorePosition();
+            CloseSpan();
+        }
+        reported = false;
         position = 0;
         spanStart = 0;
         main->Foot()->Playing(0);
@@ -115,6 +117,7 @@ void Win::Stop(bool keepView, bool closing) {
             spans.clear();
         }
         decoder->Stop();
+        run = 0;
         if (closing) {
             decoder->quit();
             decoder->wait();
@@ -123,11 +126,6 @@ void Win::Stop(bool keepView, bool closing) {
     }
     current = nullptr;
     preq = nullptr;
-}
-
-bool Win::PositionIsCurrent() const {
-    // Reports of a stopped run may still be queued; they must not land on the next medium.
-    return current && current == media && runsBegun == runsAsked;
 }
 
 void Win::StorePosition() {
@@ -161,8 +159,8 @@ void Win::Remove(WMedia* m) {
     QFile::remove(m->File(1));
 }
 
-void Win::Started(Medium*, int width, int height) {
-    if (!media)
+void Win::Started(int r, int width, int height) {
+    if (r != run || !media)
         return;
     WFoot* foot = main->Foot();
     main->SetFooterAllowed(true);
@@ -188,39 +186,54 @@ void Win::Started(Medium*, int width, int height) {
     main->resizeEvent(nullptr);
 }
 
-void Win::Downloading(int seconds) {
+void Win::Downloading(int r, int seconds) {
+    if (r != run)
+        return;
     WSlider* slider = main->Foot()->Position();
     slider->SetBuffered(slider->maximum() > 0 ? double(seconds) / slider->maximum() : 0);
 }
 
-void Win::Playing(int seconds, bool afterSeek) {
-    if (seconds >= 0) {
-        if (afterSeek) {
-            CloseSpan();
-            spanStart = seconds;
-        }
-        position = seconds;
-        main->Foot()->Playing(seconds);
-        if (PositionIsCurrent() && std::abs(position - storedPosition) >= StoreEvery)
-            StorePosition();
+void Win::Loading(int r, double fraction, const QString& text) {
+    if (r == run)
+        main->Loading(fraction, text);
+}
+
+void Win::Playing(int r, int seconds, bool afterSeek) {
+    if (r != run)
         return;
+    if (afterSeek) {
+        CloseSpan();
+        spanStart = seconds;
     }
-    if (seconds == -1)
-        runsBegun++;
-    if (!decoder)
-        return;
+    position = seconds;
+    reported = true;
+    main->Foot()->Playing(seconds);
+    if (std::abs(position - storedPosition) >= StoreEvery)
+        StorePosition();
+}
+
+void Win::Began(int r) {
+    if (r == run)
+        RunPlays(true);
+}
+
+void Win::Ended(int r) {
+    if (r == run)
+        RunPlays(false);
+}
+
+// A run plays from its beginning and pauses at its end, unless a stop is already on its way.
+void Win::RunPlays(bool on) {
     main->Controls(true);
     if (!decoder->StopRequested()) {
-        Player* player = decoder->GetPlayer();
-        if (seconds == -1) {
-            player->Play(true);
-            Indicate(true);
-        } else {
-            if (player->Running())
-                player->Play(false);
-            Indicate(false);
-        }
+        if (on || decoder->OutputRunning())
+            decoder->SetPlaying(on);
+        Indicate(on);
     }
+    ShowSide();
+}
+
+void Win::ShowSide() {
     side->show();
     main->SetSideVisible(true);
     SideIcons();
@@ -232,7 +245,6 @@ void Win::Jump(int seconds) {
     if (seconds > decoder->Available())
         return;
     decoder->RequestSeek(seconds, 0);
-    decoder->GetPlayer()->Flush();
 }
 
 void Win::Gain(int value) {
@@ -256,12 +268,15 @@ void Win::Rate(int value) {
         ->Message(tr("Rate Computation."));
 }
 
-void Win::Error(int code, int sub, const QString& text) {
+void Win::Error(int r, int code, int sub, const QString& text) {
     handover::Acquire();
+    if (r == run)
+        Error(code, sub, text);
+}
+
+void Win::Error(int code, int sub, const QString& text) {
     Stop(false, false);
-    side->show();
-    main->SetSideVisible(true);
-    SideIcons();
+    ShowSide();
     main->HideAll();
     main->Error()->Show(code, sub, text);
 }

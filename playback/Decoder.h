@@ -17,9 +17,9 @@ extern "C" {
 
 #include "playback/Demuxer.h"
 #include "playback/Medium.h"
+#include "playback/Player.h"
 
 class Downloader;
-class Player;
 
 // A failure inside a playback run: thrown where it happens, caught once at the run's top. Code 0
 // ends the run quietly (a stop noticed deep inside a read) and is never reported.
@@ -33,7 +33,12 @@ struct EX {
 // I/O callbacks that wait for data still arriving, decodes, filters (tempo and volume; scaling and
 // pixel format for the painter) and queues the frames for the player. The GUI steers a run through
 // values and flags that the decode loop polls: each value is stored before its flag.
-class Decoder : public QThread {
+//
+// Every run has a serial number (Start returns it) and every report names the run it belongs to,
+// so a receiver can tell a late report of a stopped run from the current one; a stop names the
+// runs it ends. Every seek has a serial number too, which the player uses to drop what was decoded
+// before it.
+class Decoder : public QThread, private PlayerClient {
     Q_OBJECT
 public:
     // Codes of our own beyond the documented ones.
@@ -48,14 +53,15 @@ public:
     // GUI thread: the open course's media path on the delivery network, "." + domain + "/" +
     // entry id + "/" + course id + "/" in lower-case hexadecimal (taken by the next run's fetch).
     void SetBasePath(const QString& path);
-    // GUI thread: queues a run of `medium` from `start` seconds; returns the run's serial number.
-    int Start(Medium* medium, int start);
+    // GUI thread: queues a run of `medium` from `start` seconds; returns the run's serial number
+    // (greater than 0).
+    int Start(const Medium& medium, int start);
     // GUI thread: ends the current run and every run still queued, and drops what is queued for
     // the output.
     void Stop();
     void RequestStop() { stop = true; }
 
-    // GUI thread controls, value first, flag second.
+    // GUI thread controls, value first, flag second. A seek drops what is queued for the output.
     void RequestSeek(int seconds, int flags);
     void SetRate(double value);
     void SetGain(double value);
@@ -67,37 +73,61 @@ public:
     int Available() const { return available; }
     int Duration() const { return duration; }
     int Pending() const { return pending; }
+    // No run is queued or under way and the output loop has finished.
+    bool Settled() const { return pending == 0 && !player->isRunning(); }
+
+    // The output, for the GUI thread: pause (false) or resume (true); whether it plays and whether
+    // a run's output loop is running.
+    void SetPlaying(bool on) { player->Play(on); }
+    bool OutputPlaying() const { return player->Playing(); }
+    bool OutputRunning() const { return player->Running(); }
+    int QueueLength() const { return player->QueueLength(); }
+    // Consume sound as fast as it comes, without a device (measurements); from the next run on.
+    void SetNullAudio(bool on) { player->SetNullAudio(on); }
+    // Bytes of sound the current run handed to the output.
+    qint64 Written() const { return player->Written(); }
+
+    // The parts themselves, for tests and measurements; clients use the calls above.
     Player* GetPlayer() const { return player.get(); }
     Downloader* GetDownloader() const { return downloader.get(); }
     // Video frames of the current run that went to the player, and those dropped before filtering.
     int Kept() const { return kept; }
     int Dropped() const { return dropped; }
 
-    // Player thread: hands a video frame to whoever paints; frees it when nobody listens.
-    void Show(AVFrame* frame);
-
     // Recomputes the playable seconds from the bytes present (decoder and downloader threads).
     int DlTimeEmit();
 
 signals:
-    void Started(Medium* medium, int width, int height);
-    void Downloading(int seconds);
-    void Loading(double fraction, const QString& text);
-    void Playing(int seconds, bool afterSeek);
+    // Each names its run's serial. Began: the run was taken from the queue; the receiver sets the
+    // output playing unless a stop is pending. Ended: the medium played to its end (the output is
+    // paused and the run rewinds to the start).
+    void Began(int run);
+    void Started(int run, int width, int height);
+    void Downloading(int run, int seconds);
+    void Loading(int run, double fraction, const QString& text);
+    void Playing(int run, int seconds, bool afterSeek);
+    void Ended(int run);
+    void Error(int run, int code, int sub, const QString& text);
+    // Emitted by the player's thread for each picture in turn.
     void Paint(AVFrame* frame);
-    void Error(int code, int sub, const QString& text);
 
 private:
-    void START(const Medium& medium, Medium* token, const QString& folder, int start, int serial);
-    void Run(const Medium& medium, Medium* token, const QString& folder, int start, int serial);
+    // Player thread: hands a video frame to whoever paints; frees it when nobody listens.
+    void Show(AVFrame* frame) override;
+    void OutputFailed(int error) override;
+
+    void START(const Medium& medium, const QString& folder, int start, int serial);
+    void Run(const Medium& medium, const QString& folder, int start, int serial);
     void Reset(int serial);
+    void AskSeek(int seconds, int flags);
     void OpenFile(const Medium& medium, const QString& folder);
     void PrepareDownload(const Medium& medium, bool low);
     void OpenContainer();
     void SetUpStreams(bool gpu);
     void PreAud(AVStream* stream);
     void PreVid(AVStream* stream, bool gpu);
-    void AudioGraph(AVStream* stream);
+    void BuildAudioGraph();
+    void AudioGraph();
     void StartAt(int start);
     void Step();
     void SeekNow();
@@ -134,6 +164,9 @@ private:
     std::atomic<bool> rateChanged{false};
     std::atomic<bool> gainChanged{false};
     std::atomic<bool> seekRequested{false}; // also set by the decoder thread (end-of-file rewind)
+    // The last seek serial given out, by the GUI thread (RequestSeek) and the decoder thread (the
+    // start position and the end-of-file rewind); each is named to the player before its flag.
+    std::atomic<int> seeksAsked{0};
 
     // State read by the GUI thread: written by the decoder thread (available also by the
     // downloader thread, under dlLock).
@@ -145,6 +178,9 @@ private:
     // stop also ends runs still waiting in the queue. Written by the GUI thread.
     std::atomic<int> runsAsked{0};
     std::atomic<int> stoppedUpTo{0};
+    // The serial of the run on the decoder thread (written there; read by the downloader and
+    // player threads for their reports).
+    std::atomic<int> run{0};
     std::atomic<int> kept{0};
     std::atomic<int> declared{0}; // bytes of the complete media file; also read by DlTimeEmit
     std::atomic<int> dropped{0};
@@ -155,6 +191,8 @@ private:
 
     // Decoder thread only.
     bool afterSeek = false;
+    int seekServing = 0;  // serial of the seek the frames being decoded follow
+    QString audioOutput;  // the aformat arguments of the chosen device's format
     bool painter = false; // the video graph scales and converts (no OpenGL renderer)
     double frameCounter = 0;
     int position = -1;
@@ -180,4 +218,3 @@ private:
 };
 
 Q_DECLARE_METATYPE(AVFrame*)
-Q_DECLARE_METATYPE(Medium*)

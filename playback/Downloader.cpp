@@ -11,7 +11,6 @@
 
 #include "app/Network.h"
 #include "playback/Bidi.h"
-#include "playback/Decoder.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ constexpr int ChunkSize = 1 << 20;
 
 } // namespace
 
-Downloader::Downloader(QFile* file_, Decoder* decoder_) : file(file_), decoder(decoder_) {
+Downloader::Downloader(QFile* file_, std::function<void()> grown_) : file(file_), grown(std::move(grown_)) {
     moveToThread(this);
     start(QThread::InheritPriority);
 }
@@ -233,7 +232,8 @@ void Downloader::Arrived() {
             r->abort();
             return;
         }
-        decoder->DlTimeEmit();
+        if (grown)
+            grown();
     }
 }
 

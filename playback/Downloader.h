@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include <QFile>
 #include <QList>
@@ -10,7 +11,6 @@
 
 #include "app/Edition.h"
 
-class Decoder;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -27,8 +27,9 @@ public:
     static constexpr int BuildNumber = 32; // the query key v
     static constexpr int MaxSize = 2147483647;
 
-    // Created on the GUI thread; its thread inherits that thread's priority.
-    Downloader(QFile* file, Decoder* decoder);
+    // Created on the GUI thread; its thread inherits that thread's priority. `grown` runs on the
+    // downloader thread after every write (the reader recomputes its playable time).
+    Downloader(QFile* file, std::function<void()> grown);
     ~Downloader() override;
     Downloader(const Downloader&) = delete;
     Downloader& operator=(const Downloader&) = delete;
@@ -82,11 +83,11 @@ private:
     void Retry(int networkError);
     void SetStatus(const QString& text);
 
-    QFile* const file;           // the decoder's media file object
-    Decoder* const decoder;      // told after every write, for the playable time
-    mutable std::mutex fileLock; // one positioning + transfer on `file` at a time
-    std::mutex controlLock;      // a request's start against the run's end
-    mutable std::mutex textLock; // guards `status` and `base`
+    QFile* const file;                 // the decoder's media file object
+    const std::function<void()> grown; // told after every write, for the playable time
+    mutable std::mutex fileLock;       // one positioning + transfer on `file` at a time
+    std::mutex controlLock;            // a request's start against the run's end
+    mutable std::mutex textLock;       // guards `status` and `base`
 
     // Written by the decoder thread under controlLock (End, Reset); also by the downloader thread
     // when a write fails.

@@ -8,7 +8,10 @@
 
 #include "platform/PulseStream.h"
 #include "playback/AudioChoice.h"
-#include "playback/Decoder.h"
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
 
 namespace {
 
@@ -77,7 +80,7 @@ private:
     QIODevice* io = nullptr; // owned by out
 };
 
-Player::Player(Decoder* decoder) : decoder(decoder) {}
+Player::Player(PlayerClient& client) : client(client) {}
 
 Player::~Player() {
     Halt();
@@ -85,15 +88,15 @@ Player::~Player() {
     Flush();
 }
 
-void Player::Push(AVFrame* frame) {
+void Player::Push(AVFrame* frame, int serial) {
     if (!running) {
         av_frame_free(&frame);
         return;
     }
     std::unique_lock<std::mutex> l(lock);
     notFull.wait(l, [this] { return !running || queue.size() <= Capacity; });
-    if (running)
-        queue.push_back(frame);
+    if (running && serial >= accepted)
+        queue.push_back({frame, serial});
     else
         av_frame_free(&frame);
     notEmpty.notify_all();
@@ -101,8 +104,19 @@ void Player::Push(AVFrame* frame) {
 
 void Player::Flush() {
     std::lock_guard<std::mutex> l(lock);
-    for (AVFrame* f : queue)
-        av_frame_free(&f);
+    for (Entry& e : queue)
+        av_frame_free(&e.frame);
+    queue.clear();
+    notFull.notify_all();
+}
+
+void Player::Seek(int serial) {
+    std::lock_guard<std::mutex> l(lock);
+    if (serial <= accepted)
+        return;
+    accepted = serial;
+    for (Entry& e : queue)
+        av_frame_free(&e.frame);
     queue.clear();
     notFull.notify_all();
 }
@@ -149,15 +163,16 @@ void Player::Play(bool on) {
     resume.notify_all();
 }
 
-void Player::ShowNext() {
+void Player::ShowNext(int serial) {
     std::lock_guard<std::mutex> l(lock);
-    showNext = true;
+    showNext = serial;
     resume.notify_all();
 }
 
 void Player::run() {
-    showNext = false;
+    showNext = 0;
     written = 0;
+    heard = -1;
     {
         Output out(device, format, nullAudio);
         Loop(out);
@@ -168,31 +183,44 @@ void Player::run() {
 void Player::Loop(Output& out) {
     AVFifo* fifo = av_fifo_alloc2(2 * out.Buffer(), 1, AV_FIFO_FLAG_AUTO_GROW);
     std::vector<char> chunk(out.Period());
+    int buffered = -1; // the seek serial of the sound in the buffer
     while (running) {
-        AVFrame* frame = nullptr;
-        if (!Pop(&frame))
+        Entry e{nullptr, 0};
+        if (!Pop(&e))
             break;
-        if (!frame)
+        if (!e.frame)
             continue;
-        if (frame->width) {
-            decoder->Show(frame);
-            std::lock_guard<std::mutex> l(lock);
-            showNext = false;
+        if (e.frame->width) {
+            Picture(e);
             continue;
         }
         if (showNext) {
-            av_frame_free(&frame);
+            av_frame_free(&e.frame);
             continue;
         }
-        if (!Feed(out, fifo, chunk, frame))
+        if (e.serial != buffered) {
+            av_fifo_reset2(fifo); // what is left of the sound before a seek is not heard
+            buffered = e.serial;
+        }
+        if (!Feed(out, fifo, chunk, e.frame))
             break;
     }
     av_fifo_freep2(&fifo); // sound not yet handed to the device is dropped
 }
 
-bool Player::Pop(AVFrame** frame) {
+// A picture answers the request to show the next one only when it belongs to that seek or a later
+// one: a request made while an older picture was on its way stays standing.
+void Player::Picture(const Entry& e) {
+    client.Show(e.frame);
+    std::lock_guard<std::mutex> l(lock);
+    const int wanted = showNext;
+    if (wanted != 0 && e.serial >= wanted)
+        showNext = 0;
+}
+
+bool Player::Pop(Entry* entry) {
     std::unique_lock<std::mutex> l(lock);
-    resume.wait(l, [this] { return !running || playing || showNext; });
+    resume.wait(l, [this] { return !running || playing || showNext != 0; });
     if (queue.empty()) {
         if (!running)
             return false;
@@ -202,9 +230,11 @@ bool Player::Pop(AVFrame** frame) {
     }
     if (!running)
         return false;
-    *frame = queue.front();
+    *entry = queue.front();
     queue.pop_front();
     notFull.notify_all();
+    if (entry->serial < accepted) // queued before a seek that Seek has not flushed yet
+        av_frame_free(&entry->frame);
     return true;
 }
 
@@ -216,6 +246,8 @@ bool Player::Feed(Output& out, AVFifo* fifo, std::vector<char>& chunk, AVFrame* 
     }
     const int bytes = frame->nb_samples * format.bytesPerFrame();
     av_fifo_write(fifo, frame->data[0], bytes);
+    if (frame->pts != AV_NOPTS_VALUE && frame->time_base.num > 0)
+        heard = av_rescale_q(frame->pts, frame->time_base, AVRational{1, 1000});
     av_frame_free(&frame);
     const int period = static_cast<int>(chunk.size());
     while (period > 0 && av_fifo_can_read(fifo) >= static_cast<size_t>(period)) {
@@ -265,7 +297,6 @@ bool Player::Wait(Output& out) {
 
 void Player::Fail(int error) {
     ForgetAudioDevice(); // the next run looks for the device again
-    decoder->RequestStop();
     Halt();
-    emit decoder->Error(4, error, QString());
+    client.OutputFailed(error);
 }

@@ -52,7 +52,7 @@ ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=44
 "$bin/vesk-pack" "$work/tone.m4a" "$work/tone.vesk" >/dev/null
 pace() {
   "$bin/tarnel-play" "$work/tone.vesk" |
-    awk '/^playing 1 ms/ {a=$4} /^playing 9 ms/ {b=$4} /^playing -2/ {e=$4}
+    awk '/^playing 1 ms/ {a=$4} /^playing 9 ms/ {b=$4} /^ended/ {e=$3}
          END {printf "second 1 at %d, second 9 at %d (%.3f s per second of sound), end at %d\n", a, b, (b-a)/8000, e}'
 }
 echo "idle sink:"; for _ in 1 2 3; do pace; done

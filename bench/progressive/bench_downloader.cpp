@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     Decoder decoder;
     int rc = 0;
     {
-        Downloader downloader(&file, &decoder);
+        Downloader downloader(&file, [&decoder] { decoder.DlTimeEmit(); });
         // The thread sets up its network client (proxy, trusted certificates) once, as the player
         // does when its window opens; the clock covers the fetch alone.
         downloader.Configure(Edition::Current());

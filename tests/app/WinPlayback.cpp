@@ -22,9 +22,10 @@ namespace wintest {
 const char kLong[] = "0123456789abcdef0123456a";
 
 Reports::Reports(Decoder* decoder) {
-    connect(decoder, &Decoder::Playing, this, [this](int seconds, bool afterSeek) {
+    connect(decoder, &Decoder::Began, this, [this](int) { seen.append(qMakePair(-1, false)); });
+    connect(decoder, &Decoder::Playing, this, [this](int, int seconds, bool afterSeek) {
         seen.append(qMakePair(seconds, afterSeek));
-        if (seconds >= 0 && each)
+        if (each)
             each(seconds, afterSeek);
     });
 }

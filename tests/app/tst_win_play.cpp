@@ -194,6 +194,32 @@ private Q_SLOTS:
         QCOMPARE(Stored(kVid), stored);
     }
 
+    // Reports the first medium's run sent before the window left it arrive after the second one was
+    // asked for: they must not move the second medium's place nor the footer.
+    void reportsOfALeftRunStayWithIt() {
+        Win win;
+        Reports reports(win.GetDecoder());
+        WMedia* clip = Play(win, reports, "Clip");
+        QVERIFY(clip);
+        WMedia* other = Entry(win, "Long");
+        QVERIFY(other && Place(other, longFile, 1)); // it waits for data and reports nothing
+        Store(kLong, 10);
+        WSlider* slider = win.Main()->Foot()->Position();
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 1, Scaled(10000));
+        const int seen = reports.seen.size();
+        // The window is busy while the clip plays on: its reports wait in the queue.
+        QThread::msleep(2500);
+        win.Start(other);
+        QCoreApplication::sendPostedEvents(&win, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(&reports, QEvent::MetaCall);
+        QVERIFY(reports.First(seen, [](int s, bool) { return s >= 1; }) >= 0); // they did arrive late
+        QCOMPARE(slider->value(), 0);
+        QCOMPARE(win.Current(), static_cast<WContent*>(other));
+        win.Stop(false, false);
+        QCOMPARE(Stored(kLong), 10);
+        QCOMPARE(QueuedSpans(kLong), QString("none"));
+    }
+
     void resume_data() {
         QTest::addColumn<int>("stored"); // -1: none
         QTest::addColumn<bool>("pcont");
@@ -427,7 +453,7 @@ private Q_SLOTS:
         }
         int reported = 0, sub = 0;
         QObject context;
-        connect(win.GetDecoder(), &Decoder::Error, &context, [&](int c, int s, const QString&) {
+        connect(win.GetDecoder(), &Decoder::Error, &context, [&](int, int c, int s, const QString&) {
             handover::Acquire();
             reported = c;
             sub = s;

@@ -28,5 +28,5 @@ void Engine::Play(const QString& file, int start) {
 void Engine::PlayIn(const QString& dir, const Medium& m, int start) {
     medium = m;
     decoder->SetFolder(dir);
-    decoder->Start(&medium, start);
+    decoder->Start(medium, start);
 }

@@ -1,6 +1,10 @@
 // Plays media made at test time through the real decoder, filters and audio output.
+#include <atomic>
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -99,6 +103,8 @@ private slots:
     void seekLandsByTheContainerRule_data();
     void seekLandsByTheContainerRule();
     void seekWhilePausedShowsPictureWithoutSound();
+    void secondSeekWhilePausedShowsItsPicture();
+    void audioSeekDropsTheSoundBeforeIt();
     void stopEndsPromptlyAndNextRunStarts();
     void stopReachesARunStillQueued();
     void resizeReachesTheScaler();
@@ -114,7 +120,7 @@ private:
     QString Make(const fixtures::Source& s);
     QTemporaryDir dir;
     QProcess keepAlive;
-    QString video4, audio4, video6, video10;
+    QString video4, audio4, video6, video10, audio20;
     std::unique_ptr<Engine> engine;
 };
 
@@ -146,7 +152,11 @@ void TstPlayback::initTestCase() {
     s.seconds = 10;
     s.gop = 50;
     video10 = Make(s);
-    QVERIFY(!video4.isEmpty() && !audio4.isEmpty() && !video6.isEmpty() && !video10.isEmpty());
+    s.video = false;
+    s.seconds = 20;
+    audio20 = Make(s);
+    QVERIFY(!video4.isEmpty() && !audio4.isEmpty() && !video6.isEmpty() && !video10.isEmpty() &&
+            !audio20.isEmpty());
 }
 
 void TstPlayback::cleanupTestCase() {
@@ -197,20 +207,22 @@ void TstPlayback::playsToTheEnd() {
     QTest::qWait(800);
     QCOMPARE(e.started, started);
 
+    QCOMPARE(e.reports.front().kind, Engine::Began);
     std::vector<int> seconds;
     int ends = 0;
-    for (const Engine::Report& r : e.reports) {
-        ends += r.seconds == -2;
-        if (ends == 0)
+    for (size_t i = 1; i < e.reports.size(); i++) {
+        const Engine::Report& r = e.reports[i];
+        ends += r.kind == Engine::Ended;
+        QVERIFY(r.kind != Engine::Began);
+        if (ends == 0 && r.kind == Engine::Position) {
             seconds.push_back(r.seconds);
+            QVERIFY(!r.afterSeek);
+        }
     }
     QCOMPARE(ends, 1);
-    QCOMPARE(seconds.front(), -1);
-    QVERIFY(seconds.size() >= 5);
-    for (size_t i = 1; i < seconds.size(); i++) {
-        QCOMPARE(seconds[i], int(i) - 1); // 0, 1, 2, 3: every second once, in order
-        QVERIFY(!e.reports[i].afterSeek);
-    }
+    QVERIFY(seconds.size() >= 4);
+    for (size_t i = 0; i < seconds.size(); i++)
+        QCOMPARE(seconds[i], int(i)); // 0, 1, 2, 3: every second once, in order
     QCOMPARE(seconds.back(), 3);
     QCOMPARE(e.queueAtEnd.load(), 0);
     QVERIFY(!e.D().GetPlayer()->Playing()); // paused at the end
@@ -291,7 +303,6 @@ void TstPlayback::seekLandsByTheContainerRule() {
     QTest::qWait(300);
     const size_t before = e.pictures.size();
     e.D().RequestSeek(target, flags);
-    e.D().GetPlayer()->Flush();
     QVERIFY(e.Until([&] { return e.pictures.size() > before; }, 5000));
     const Engine::Report* after = nullptr;
     QVERIFY(e.Until(
@@ -328,7 +339,6 @@ void TstPlayback::seekWhilePausedShowsPictureWithoutSound() {
     const qint64 bytes = e.D().GetPlayer()->Written();
     const size_t before = e.pictures.size();
     e.D().RequestSeek(6, 0);
-    e.D().GetPlayer()->Flush();
     QVERIFY(e.Until([&] { return e.pictures.size() > before; }, 5000));
     QTest::qWait(600);
     const Landing l = Land(video10, 6, 0, 0);
@@ -340,13 +350,72 @@ void TstPlayback::seekWhilePausedShowsPictureWithoutSound() {
     QVERIFY(e.Until([&] { return e.D().GetPlayer()->Written() > bytes; }, 5000));
 }
 
+// A second seek asked for while the first one's picture is on its way still shows its own picture.
+void TstPlayback::secondSeekWhilePausedShowsItsPicture() {
+    Engine& e = *engine;
+    e.Settings().vgpu = true;
+    e.Play(video10);
+    QVERIFY(e.Until([&] { return e.FirstReportMs(1) >= 0; }, 10000));
+    e.D().SetPlaying(false);
+    QTest::qWait(300);
+    // The first seek's picture is held in the player's hands until the second seek has been taken.
+    std::atomic<bool> hold{false};
+    QSemaphore held, released;
+    QObject context;
+    connect(
+        &e.D(), &Decoder::Paint, &context,
+        [&](AVFrame*) {
+            if (hold.exchange(false)) {
+                held.release();
+                released.acquire();
+            }
+        },
+        Qt::DirectConnection);
+    hold = true;
+    e.D().RequestSeek(2, 0);
+    QVERIFY(held.tryAcquire(1, timing::Scaled(5000)));
+    e.D().RequestSeek(6, 0);
+    const bool taken = e.Until([&] { return !e.D().SeekPending(); }, 5000);
+    released.release();
+    QVERIFY(taken);
+    const Landing l = Land(video10, 6, 0, 0);
+    QVERIFY2(e.Until([&] { return !e.pictures.empty() && e.pictures.back().pts == l.picture; }, 5000),
+             qPrintable(QString::number(e.pictures.empty() ? -1 : e.pictures.back().pts)));
+    QVERIFY(e.failures.empty());
+}
+
+// Without pictures a seek must still drop the sound decoded before it, queued or buffered.
+void TstPlayback::audioSeekDropsTheSoundBeforeIt() {
+    Engine& e = *engine;
+    e.Play(audio20);
+    QVERIFY(e.Until([&] { return e.FirstReportMs(2) >= 0 && e.D().QueueLength() > 10; }, 10000));
+    const int target = 12;
+    QVERIFY(e.D().GetPlayer()->Heard() < (target - 4) * 1000);
+    e.D().RequestSeek(target, 0);
+    // What reaches the device a moment after the seek is from its target on.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> late;
+    while (clock.elapsed() < 1500) {
+        const qint64 heard = e.D().GetPlayer()->Heard();
+        if (clock.elapsed() > 50 && heard < (target - 1) * 1000)
+            late.push_back(heard);
+        QThread::msleep(2);
+    }
+    QVERIFY2(late.empty(), qPrintable(QStringLiteral("%1 samples before the target, first %2 ms")
+                                          .arg(late.size())
+                                          .arg(late.empty() ? 0 : late.front())));
+    QVERIFY(e.Until([&] { return e.D().GetPlayer()->Heard() >= (target + 1) * 1000; }, 5000));
+    QVERIFY(e.failures.empty());
+}
+
 void TstPlayback::stopEndsPromptlyAndNextRunStarts() {
     Engine& e = *engine;
     for (int round = 0; round < 2; round++) {
         e.Clear();
         e.Play(video10);
         QVERIFY(e.Until([&] { return e.FirstReportMs(1) >= 0 && e.pictures.size() > 5; }, 10000));
-        QCOMPARE(e.reports.front().seconds, -1);
+        QCOMPARE(e.reports.front().kind, Engine::Began);
         QCOMPARE(e.started, QSize(320, 240));
         QElapsedTimer t;
         t.start();
@@ -379,7 +448,7 @@ void TstPlayback::stopReachesARunStillQueued() {
     // The queued run only said that it began, and went.
     QVERIFY(e.reports.size() <= reports + 1);
     for (size_t i = reports; i < e.reports.size(); i++)
-        QCOMPARE(e.reports[i].seconds, -1);
+        QCOMPARE(e.reports[i].kind, Engine::Began);
     QVERIFY(e.failures.empty());
 }
 

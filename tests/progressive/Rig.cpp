@@ -80,7 +80,7 @@ void Rig::Play(int mask, int declared, bool nullAudio, int start) {
     medium.cdn[0] = mask;
     decoder->GetPlayer()->SetNullAudio(nullAudio);
     decoder->SetFolder(courseFolder);
-    decoder->Start(&medium, start);
+    decoder->Start(medium, start);
 }
 
 void Rig::Clear() {

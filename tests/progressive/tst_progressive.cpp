@@ -319,7 +319,6 @@ void TstProgressive::seekDuringWaitStartsTheWaitAnew() {
     const size_t before = rig->loads.size();
     const int target = 6;
     rig->D().RequestSeek(target, 0);
-    rig->D().GetPlayer()->Flush();
     // The wait gives way (try again) without a byte more, and starts anew after the seek.
     const auto resumed = [&](size_t from) {
         return std::find_if(rig->loads.begin() + static_cast<long>(from), rig->loads.end(),

@@ -17,14 +17,17 @@ void Recorder::Record(Decoder* d, bool hashPictures) {
     decoder = d;
     hash = hashPictures;
     clock.start();
-    QObject::connect(d, &Decoder::Playing, &context, [this](int s, bool after) { Playing(s, after); });
+    QObject::connect(d, &Decoder::Began, &context, [this](int run) { Add(Began, run, -1, false); });
+    QObject::connect(d, &Decoder::Playing, &context,
+                     [this](int run, int s, bool after) { Add(Position, run, s, after); });
+    QObject::connect(d, &Decoder::Ended, &context, [this](int run) { Add(Ended, run, -1, false); });
     // Seen on the decoder thread, at the moment of the report.
     QObject::connect(
-        d, &Decoder::Playing, d,
-        [this](int s, bool) {
-            if (s == -2 && keptAtEnd < 0) {
+        d, &Decoder::Ended, d,
+        [this](int) {
+            if (keptAtEnd < 0) {
                 keptAtEnd = decoder->Kept();
-                queueAtEnd = decoder->GetPlayer()->QueueLength();
+                queueAtEnd = decoder->QueueLength();
             }
         },
         Qt::DirectConnection);
@@ -40,27 +43,26 @@ void Recorder::Record(Decoder* d, bool hashPictures) {
         av_frame_free(&f);
     });
     // Texts by value: the queued call copies them out of its own storage.
-    QObject::connect(d, &Decoder::Loading, &context, [this](double fraction, QString text) {
+    QObject::connect(d, &Decoder::Loading, &context, [this](int, double fraction, QString text) {
         handover::Acquire();
         loads.push_back(
             {fraction, text, decoder->GetDownloader()->Written(), countRequests ? countRequests() : -1});
     });
-    QObject::connect(d, &Decoder::Error, &context, [this](int c, int s, QString t) {
+    QObject::connect(d, &Decoder::Error, &context, [this](int, int c, int s, QString t) {
         handover::Acquire();
         failures.push_back({c, s, t});
     });
-    QObject::connect(d, &Decoder::Started, &context,
-                     [this](Medium*, int w, int h) { started = QSize(w, h); });
+    QObject::connect(d, &Decoder::Started, &context, [this](int, int w, int h) { started = QSize(w, h); });
 }
 
-void Recorder::Playing(int seconds, bool afterSeek) {
-    reports.push_back({seconds, afterSeek, Ms()});
-    if (seconds == -2 && !ended) {
+void Recorder::Add(Kind kind, int run, int seconds, bool afterSeek) {
+    reports.push_back({kind, seconds, afterSeek, Ms(), run});
+    if (kind == Ended && !ended) {
         ended = true;
         picturesAtEnd = static_cast<int>(pictures.size());
     }
-    if (seconds == -1 && !decoder->StopRequested())
-        decoder->GetPlayer()->Play(true);
+    if (kind == Began && !decoder->StopRequested())
+        decoder->SetPlaying(true);
 }
 
 void Recorder::Clear() {
@@ -80,15 +82,14 @@ bool Recorder::Until(const std::function<bool()>& done, int ms) {
 
 bool Recorder::Settle(int ms) {
     decoder->Stop();
-    const bool settled =
-        Until([this] { return decoder->Pending() == 0 && !decoder->GetPlayer()->isRunning(); }, ms);
+    const bool settled = Until([this] { return decoder->Settled(); }, ms);
     QCoreApplication::processEvents();
     return settled;
 }
 
 int Recorder::FirstReportMs(int seconds) const {
     for (const Report& r : reports)
-        if (r.seconds == seconds)
+        if (r.kind == Position && r.seconds == seconds)
             return static_cast<int>(r.ms);
     return -1;
 }

@@ -17,10 +17,13 @@ class Decoder;
 // playing, as the window does.
 class Recorder {
 public:
+    enum Kind { Began, Position, Ended };
     struct Report {
-        int seconds;
+        Kind kind;
+        int seconds; // of a position report; -1 for the others
         bool afterSeek;
         qint64 ms;
+        int run;
     };
     struct Picture {
         int width;
@@ -76,7 +79,7 @@ public:
     int loadsAtFirstPicture = -1;
 
 private:
-    void Playing(int seconds, bool afterSeek);
+    void Add(Kind kind, int run, int seconds, bool afterSeek);
 
     Decoder* decoder = nullptr;
     bool hash = false;

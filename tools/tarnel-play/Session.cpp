@@ -81,47 +81,50 @@ bool Session::PrepareRemote() {
 
 void Session::Connect() {
     Decoder* d = decoder.get();
-    QObject::connect(d, &Decoder::Started, &context, [this](Medium*, int w, int h) {
+    QObject::connect(d, &Decoder::Began, &context, [this](int) { OnBegan(); });
+    QObject::connect(d, &Decoder::Ended, &context, [this](int) {
+        Line(QStringLiteral("ended ms %1").arg(Ms()));
+        Finish();
+    });
+    QObject::connect(d, &Decoder::Started, &context, [this](int, int w, int h) {
         Line(QStringLiteral("started %1x%2 duration %3 ms %4")
                  .arg(w)
                  .arg(h)
                  .arg(decoder->Duration())
                  .arg(Ms()));
     });
-    QObject::connect(d, &Decoder::Playing, &context, [this](int s, bool after) { OnPlaying(s, after); });
+    QObject::connect(d, &Decoder::Playing, &context, [this](int, int s, bool after) { OnPlaying(s, after); });
     QObject::connect(d, &Decoder::Paint, &context, [this](AVFrame* f) { OnPaint(f); });
-    QObject::connect(d, &Decoder::Error, &context, [this](int c, int s, const QString& t) {
+    QObject::connect(d, &Decoder::Error, &context, [this](int, int c, int s, const QString& t) {
         handover::Acquire();
         OnError(c, s, t);
     });
-    QObject::connect(d, &Decoder::Loading, &context, [this](double f, const QString& t) {
+    QObject::connect(d, &Decoder::Loading, &context, [this](int, double f, const QString& t) {
         handover::Acquire();
         if (f < 1 || waiting)
             Line(QStringLiteral("loading %1 %2").arg(f).arg(t));
         waiting = f < 1;
     });
     QObject::connect(d, &Decoder::Downloading, &context,
-                     [this](int s) { Line(QStringLiteral("available %1").arg(s)); });
+                     [this](int, int s) { Line(QStringLiteral("available %1").arg(s)); });
 }
 
 void Session::Schedule() {
-    Player* player = decoder->GetPlayer();
     if (options.seekAt >= 0)
-        QTimer::singleShot(options.seekAt, &context, [this, player] {
+        QTimer::singleShot(options.seekAt, &context, [this] {
             seekRequested = Ms();
             Line(QStringLiteral("seek %1 ms %2").arg(options.seekTo).arg(seekRequested));
             decoder->RequestSeek(options.seekTo, options.seekFlags);
-            player->Flush();
         });
     if (options.pauseAt >= 0)
-        QTimer::singleShot(options.pauseAt, &context, [this, player] {
+        QTimer::singleShot(options.pauseAt, &context, [this] {
             Line(QStringLiteral("pause ms %1").arg(Ms()));
-            player->Play(false);
+            decoder->SetPlaying(false);
         });
     if (options.resumeAt >= 0)
-        QTimer::singleShot(options.resumeAt, &context, [this, player] {
+        QTimer::singleShot(options.resumeAt, &context, [this] {
             Line(QStringLiteral("resume ms %1").arg(Ms()));
-            player->Play(true);
+            decoder->SetPlaying(true);
         });
     if (options.stopAt >= 0)
         QTimer::singleShot(options.stopAt, &context, [this] {
@@ -137,23 +140,25 @@ int Session::Run() {
         return 2;
     }
     Connect();
-    decoder->GetPlayer()->SetNullAudio(options.nullAudio);
+    decoder->SetNullAudio(options.nullAudio);
     decoder->SetSize(options.width, options.height);
     decoder->SetRate(options.rate);
     decoder->SetGain(options.volume);
     clock.start();
-    decoder->Start(&medium, options.start);
+    decoder->Start(medium, options.start);
     Schedule();
     QCoreApplication::exec();
     return exitCode;
 }
 
+void Session::OnBegan() {
+    Line(QStringLiteral("began ms %1").arg(Ms()));
+    if (!decoder->StopRequested())
+        decoder->SetPlaying(true);
+}
+
 void Session::OnPlaying(int seconds, bool afterSeek) {
     Line(QStringLiteral("playing %1%2 ms %3").arg(seconds).arg(afterSeek ? " after-seek" : "").arg(Ms()));
-    if (seconds == -1 && !decoder->StopRequested())
-        decoder->GetPlayer()->Play(true);
-    if (seconds == -2)
-        Finish();
 }
 
 void Session::OnPaint(AVFrame* frame) {
@@ -197,7 +202,7 @@ void Session::Finish() {
     decoder->Stop();
     auto* poll = new QTimer(&context);
     QObject::connect(poll, &QTimer::timeout, &context, [this, poll] {
-        if (decoder->Pending() > 0 || decoder->GetPlayer()->isRunning())
+        if (!decoder->Settled())
             return;
         poll->stop();
         QCoreApplication::processEvents();
@@ -214,7 +219,7 @@ void Session::Summary() {
              .arg(painted)
              .arg(decoder->Kept())
              .arg(decoder->Dropped())
-             .arg(decoder->GetPlayer()->Written())
+             .arg(decoder->Written())
              .arg(Ms()));
 }
 

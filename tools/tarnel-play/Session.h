@@ -27,6 +27,7 @@ private:
     bool PrepareRemote();
     void Connect();
     void Schedule();
+    void OnBegan();
     void OnPlaying(int seconds, bool afterSeek);
     void OnPaint(AVFrame* frame);
     void OnError(int code, int sub, const QString& text);
