@@ -155,13 +155,14 @@ private Q_SLOTS:
         const bool gpu = CONFS->vgpu;
         const auto restore = qScopeGuard([gpu] { CONFS->vgpu = gpu; });
         CONFS->vgpu = false;
+        // Before the window: the player's thread, which calls the probe, ends with the window.
+        std::atomic<int> format{-1};
+        QObject probe;
         Win win;
         Reports reports(win.GetDecoder());
         QVERIFY(OpenCourse(win));
         QVERIFY(!win.Main()->RendererGpu());
         CONFS->vgpu = true;
-        std::atomic<int> format{-1};
-        QObject probe;
         // Read where the picture is handed over, before anybody paints or frees it.
         QObject::connect(
             win.GetDecoder(), &Decoder::Paint, &probe, [&format](AVFrame* frame) { format = frame->format; },

@@ -371,6 +371,11 @@ void TstPlayback::secondSeekWhilePausedShowsItsPicture() {
             }
         },
         Qt::DirectConnection);
+    // The player thread must be gone before the connection and what it holds are.
+    const auto settle = qScopeGuard([&] {
+        released.release();
+        e.StopAndSettle();
+    });
     hold = true;
     e.D().RequestSeek(2, 0);
     QVERIFY(held.tryAcquire(1, timing::Scaled(5000)));
