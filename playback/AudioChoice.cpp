@@ -11,6 +11,8 @@
 #include <QPluginLoader>
 
 #include "app/Configs.h"
+#include "platform/PulseSinks.h"
+#include "platform/PulseStream.h"
 
 namespace {
 
@@ -142,15 +144,51 @@ QString NormaliseSample(QAudioFormat& format) {
     }
 }
 
-AudioChoice ChooseAudio(int channels) {
-    AudioChoice c;
-    c.device = ChooseDevice();
-    c.format = c.device.preferredFormat();
+namespace {
+
+// The server's sink named by the settings, else its default; false when no server answers.
+bool ChooseSink(AudioChoice& c) {
+#ifdef Q_OS_LINUX
+    const std::optional<PulseSinks> server = ListPulseSinks();
+    if (!server)
+        return false;
+    c.own = true;
+    if (const PulseSink* sink = server->Find(CONFS->AudioDevice())) {
+        c.sink = sink->name;
+        c.format = sink->format;
+    } else {
+        // No sink at all: the stream names none and fails to open, which is reported as usual.
+        c.format.setSampleRate(48000);
+        c.format.setChannelCount(2);
+    }
+    return true;
+#else
+    Q_UNUSED(c)
+    return false;
+#endif
+}
+
+void BuildFormat(AudioChoice& c, int channels) {
     c.format.setCodec(QStringLiteral("audio/pcm"));
     c.format.setChannelCount(CONFS->amono != 0 ? 1 : channels);
     if (CONFS->arate != 0)
         c.format.setSampleRate(CONFS->arate);
     ApplySampleType(c.format, CONFS->SampleType());
     c.sampleFormat = NormaliseSample(c.format);
+}
+
+} // namespace
+
+AudioChoice ChooseAudio(int channels) {
+    AudioChoice c;
+    if (ChooseSink(c)) {
+        BuildFormat(c, channels);
+        if (PulseStream::Supports(c.format))
+            return c;
+        c = AudioChoice();
+    }
+    c.device = ChooseDevice();
+    c.format = c.device.preferredFormat();
+    BuildFormat(c, channels);
     return c;
 }

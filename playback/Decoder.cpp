@@ -33,6 +33,8 @@ Decoder::~Decoder() {
     Stop();
     quit();
     wait();
+    // The downloader's thread reads the fields declared after it, which go first: it ends here.
+    downloader.reset();
     player->Halt();
     player->Join();
     av_packet_free(&packet);

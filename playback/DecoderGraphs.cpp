@@ -152,7 +152,7 @@ void Decoder::PreAud(AVStream* stream) {
                       .arg(choice.sampleFormat)
                       .arg(choice.format.channelCount());
     BuildAudioGraph();
-    player->Begin(choice.device, choice.format);
+    player->Begin(choice);
 }
 
 // Made anew at every seek as well: the tempo filter keeps sound from before it.

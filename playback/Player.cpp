@@ -13,34 +13,20 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
-namespace {
-
-// On Linux the default realm is PulseAudio's; its streams are our own (see PulseStream).
-bool OwnStream(const QAudioDeviceInfo& device, const QAudioFormat& format) {
-#ifdef Q_OS_LINUX
-    return device.realm() == QLatin1String("default") && PulseStream::Supports(format);
-#else
-    Q_UNUSED(device)
-    Q_UNUSED(format)
-    return false;
-#endif
-}
-
-} // namespace
-
 // The device end of the loop. Without a device (null audio) it takes everything at once.
 class Player::Output {
 public:
-    Output(const QAudioDeviceInfo& device, const QAudioFormat& format, bool null) {
+    Output(const AudioChoice& choice, bool null) {
         if (null)
             return;
         // 100 ms of sound: pause, seek, volume and rate changes are heard quickly.
+        const QAudioFormat& format = choice.format;
         const int bytes = format.bytesPerFrame() * format.sampleRate() / 10;
-        if (OwnStream(device, format)) {
-            pulse = std::make_unique<PulseStream>(device.deviceName(), format, bytes);
+        if (choice.own) {
+            pulse = std::make_unique<PulseStream>(choice.sink, format, bytes);
             return;
         }
-        out = std::make_unique<QAudioOutput>(device, format);
+        out = std::make_unique<QAudioOutput>(choice.device, format);
         out->setBufferSize(bytes);
         io = out->start();
     }
@@ -126,10 +112,9 @@ int Player::QueueLength() const {
     return static_cast<int>(queue.size());
 }
 
-void Player::Begin(const QAudioDeviceInfo& dev, const QAudioFormat& fmt) {
+void Player::Begin(const AudioChoice& chosen) {
     Join();
-    device = dev;
-    format = fmt;
+    choice = chosen;
     {
         std::lock_guard<std::mutex> l(lock);
         running = true;
@@ -174,7 +159,7 @@ void Player::run() {
     written = 0;
     heard = -1;
     {
-        Output out(device, format, nullAudio);
+        Output out(choice, nullAudio);
         Loop(out);
     }
     std::lock_guard<std::mutex> l(lock); // last, for Join
@@ -244,7 +229,7 @@ bool Player::Feed(Output& out, AVFifo* fifo, std::vector<char>& chunk, AVFrame* 
         Fail(error);
         return false;
     }
-    const int bytes = frame->nb_samples * format.bytesPerFrame();
+    const int bytes = frame->nb_samples * choice.format.bytesPerFrame();
     av_fifo_write(fifo, frame->data[0], bytes);
     if (frame->pts != AV_NOPTS_VALUE && frame->time_base.num > 0)
         heard = av_rescale_q(frame->pts, frame->time_base, AVRational{1, 1000});

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <vector>
 
-#include <QAudioDeviceInfo>
-#include <QAudioFormat>
 #include <QThread>
+
+#include "playback/AudioChoice.h"
 
 extern "C" {
 #include <libavutil/fifo.h>
@@ -58,7 +58,7 @@ public:
 
     // Starts the output loop for one run once the previous run's loop has finished (decoder
     // thread).
-    void Begin(const QAudioDeviceInfo& device, const QAudioFormat& format);
+    void Begin(const AudioChoice& chosen);
     // Waits until the current run's loop has finished (any thread but the player's).
     void Join();
     // Ends the loop and drops what is queued (any thread); the loop wakes from every wait.
@@ -121,6 +121,5 @@ private:
 
     // Written by the decoder thread in Begin before the loop starts (the thread's start orders
     // them); read by the loop.
-    QAudioDeviceInfo device;
-    QAudioFormat format;
+    AudioChoice choice;
 };

@@ -1,11 +1,11 @@
 // Output device failures, on a sound server of the test's own so that removing its only sink or
 // ending it touches nothing else on the machine.
-#include <QAudioDeviceInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "Engine.h"
+#include "platform/PulseSinks.h"
 #include "platform/PulseStream.h"
 #include "playback/Player.h"
 #include "support/MediaFixtures.h"
@@ -21,6 +21,10 @@ private slots:
     void streamFormats();
     void unknownSinkDoesNotOpen();
     void streamTakesWhatItHasRoomFor();
+    void sinksListTheirOwnFormat_data();
+    void sinksListTheirOwnFormat();
+    void sinkChoiceFallsBack();
+    void noServerListsNothing();
     void lostSinkFailsAndNextRunStartsFresh();
     void lostServerFails();
 
@@ -56,8 +60,8 @@ void TstAudioFailure::initTestCase() {
     QVERIFY(Engine::Until([&] { return Pactl({"info"}).contains("failsink"); }, 10000));
     // Read by the sound library when the first output is made.
     qputenv("PULSE_SERVER", ("unix:" + dir.filePath("native")).toUtf8());
-    // The first look at the devices loads the sound plugins (slow under the sanitizers).
-    QVERIFY(!QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty());
+    const std::optional<PulseSinks> sinks = ListPulseSinks(timing::Scaled(2000));
+    QVERIFY(sinks && sinks->Find("failsink") && sinks->Find("failsink")->name == "failsink");
     fixtures::Source s;
     s.seconds = 10;
     s.video = false;
@@ -135,6 +139,58 @@ void TstAudioFailure::streamTakesWhatItHasRoomFor() {
     const qint64 taken = stream.Write(second.constData(), second.size());
     QVERIFY2(taken > 0 && taken <= room, qPrintable(QString("%1 of %2").arg(taken).arg(room)));
     QVERIFY(stream.Room() < room);
+}
+
+void TstAudioFailure::sinksListTheirOwnFormat_data() {
+    QTest::addColumn<QString>("spec"); // the sink's format as the server is told it
+    QTest::addColumn<QAudioFormat>("format");
+    QTest::newRow("float mono 48 kHz")
+        << "format=float32le rate=48000 channels=1" << Format(QAudioFormat::Float, 32, 48000, 1);
+    QTest::newRow("s32 stereo") << "format=s32le rate=44100 channels=2"
+                                << Format(QAudioFormat::SignedInt, 32);
+    QTest::newRow("u8 mono 8 kHz") << "format=u8 rate=8000 channels=1"
+                                   << Format(QAudioFormat::UnSignedInt, 8, 8000, 1);
+    QTest::newRow("s24 reads as s16")
+        << "format=s24le rate=96000 channels=6" << Format(QAudioFormat::SignedInt, 16, 96000, 6);
+}
+
+void TstAudioFailure::sinksListTheirOwnFormat() {
+    QFETCH(QString, spec);
+    QFETCH(QAudioFormat, format);
+    const QString module =
+        Pactl(QStringList{"load-module", "module-null-sink", "sink_name=formatsink"} + spec.split(' '));
+    QVERIFY(!module.isEmpty());
+    const std::optional<PulseSinks> sinks = ListPulseSinks(timing::Scaled(2000));
+    Pactl({"unload-module", module});
+    QVERIFY(sinks);
+    const PulseSink* sink = sinks->Find("formatsink");
+    QVERIFY(sink && sink->name == "formatsink");
+    QCOMPARE(sink->format, format);
+    QVERIFY(!sink->description.isEmpty());
+}
+
+// A name that is not there gives the default sink; a default that is gone gives the first.
+void TstAudioFailure::sinkChoiceFallsBack() {
+    const std::optional<PulseSinks> sinks = ListPulseSinks(timing::Scaled(2000));
+    QVERIFY(sinks);
+    QCOMPARE(sinks->defaultName, QString("failsink"));
+    QCOMPARE(sinks->Find("Default Output Device")->name, QString("failsink"));
+    PulseSinks list;
+    list.sinks = {{"a", "A", {}}, {"b", "B", {}}};
+    list.defaultName = "b";
+    QCOMPARE(list.Find("a")->name, QString("a"));
+    QCOMPARE(list.Find("c")->name, QString("b"));
+    list.defaultName = "gone";
+    QCOMPARE(list.Find("c")->name, QString("a"));
+    QVERIFY(PulseSinks().Find("a") == nullptr);
+}
+
+void TstAudioFailure::noServerListsNothing() {
+    const QByteArray kept = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", ("unix:" + dir.filePath("nosuchsocket")).toUtf8());
+    const std::optional<PulseSinks> sinks = ListPulseSinks(timing::Scaled(2000));
+    qputenv("PULSE_SERVER", kept);
+    QVERIFY(!sinks);
 }
 
 void TstAudioFailure::lostSinkFailsAndNextRunStartsFresh() {

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "Engine.h"
 #include "app/Configs.h"
+#include "platform/PulseSinks.h"
 #include "playback/AudioChoice.h"
 #include "playback/Player.h"
 #include "playback/VeskReader.h"
@@ -23,6 +24,22 @@ extern "C" {
 #include "support/VeskBuilder.h"
 
 namespace {
+
+// What pactl prints, trimmed; empty when it fails.
+QString Pactl(const QStringList& args) {
+    const fixtures::RunResult r = fixtures::Run("pactl", args);
+    return r.exitCode == 0 ? r.out.trimmed() : QString();
+}
+
+// The sample rate pactl lists for the sink (its short list reads "... s16le 2ch 44100Hz ...").
+int SinkRate(const QString& sink) {
+    for (const QString& line : Pactl({"list", "short", "sinks"}).split('\n')) {
+        const QStringList f = line.split('\t');
+        if (f.size() > 3 && f[1] == sink)
+            return QRegularExpression("(\\d+)Hz").match(f[3]).captured(1).toInt();
+    }
+    return -1;
+}
 
 // Where the container's seek rule puts a request, as the reader itself answers it: the timestamp
 // of the packet it moves to and the first audio second reported after it.
@@ -115,6 +132,7 @@ private slots:
     void audioFormatFollowsSettings();
     void namedDeviceIsFoundAndLostAgain();
     void playsInTheChosenFormat();
+    void noServerConnectionOutlivesARun();
 
 private:
     QString Make(const fixtures::Source& s);
@@ -133,9 +151,9 @@ QString TstPlayback::Make(const fixtures::Source& s) {
 
 void TstPlayback::initTestCase() {
     QVERIFY(dir.isValid());
-    // The first look at the devices loads the sound plugins (slow under the sanitizers); do it
-    // before anything is timed.
-    QVERIFY(!QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty());
+    // The sound server and its null sink are there to play on.
+    const std::optional<PulseSinks> server = ListPulseSinks();
+    QVERIFY(server && !server->sinks.isEmpty());
     // An idle null sink runs up to two seconds ahead of the wall clock and makes a new stream wait
     // that long before its first request; a quiet low-latency stream keeps it in step, as a real
     // device is.
@@ -574,36 +592,33 @@ void TstPlayback::audioFormatFollowsSettings() {
     c.arate = rate;
     c.amono = mono;
     c.SetAudioDevice("no such device");
-    const QAudioDeviceInfo preferred = QAudioDeviceInfo::defaultOutputDevice();
+    const QString preferred = Pactl({"get-default-sink"});
+    QVERIFY(!preferred.isEmpty());
     const AudioChoice choice = ChooseAudio(2);
-    QCOMPARE(choice.device.deviceName(), preferred.deviceName());
+    QVERIFY(choice.own);
+    QCOMPARE(choice.DeviceName(), preferred);
     QCOMPARE(choice.sampleFormat, ffmpeg);
     QCOMPARE(int(choice.format.sampleType()), type);
     QCOMPARE(choice.format.sampleSize(), bits);
     QCOMPARE(choice.format.channelCount(), channels);
-    QCOMPARE(choice.format.sampleRate(), rate ? rate : preferred.preferredFormat().sampleRate());
+    QCOMPARE(choice.format.sampleRate(), rate ? rate : SinkRate(preferred));
     QCOMPARE(choice.format.codec(), QString("audio/pcm"));
 }
 
 // A device named by the settings is chosen while it exists and left for the default once it is
 // gone, without the setting changing in between.
 void TstPlayback::namedDeviceIsFoundAndLostAgain() {
-    auto pactl = [](const QStringList& args) {
-        const fixtures::RunResult r = fixtures::Run("pactl", args);
-        return r.exitCode == 0 ? r.out.trimmed() : QString();
-    };
-    const QString module = pactl({"load-module", "module-null-sink", "sink_name=tarnelsecond"});
+    const QString module = Pactl({"load-module", "module-null-sink", "sink_name=tarnelsecond"});
     QVERIFY(!module.isEmpty());
-    const QString defaultName = QAudioDeviceInfo::defaultOutputDevice().deviceName();
+    const QString defaultName = Pactl({"get-default-sink"});
     QVERIFY(defaultName != "tarnelsecond");
     engine->Settings().SetAudioDevice("tarnelsecond");
-    const bool found =
-        Engine::Until([] { return ChooseAudio(2).device.deviceName() == "tarnelsecond"; }, 5000);
-    pactl({"unload-module", module});
+    const bool found = Engine::Until([] { return ChooseAudio(2).DeviceName() == "tarnelsecond"; }, 5000);
+    Pactl({"unload-module", module});
     QVERIFY(found);
-    QVERIFY(Engine::Until([&] { return ChooseAudio(2).device.deviceName() == defaultName; }, 5000));
+    QVERIFY(Engine::Until([&] { return ChooseAudio(2).DeviceName() == defaultName; }, 5000));
     engine->Settings().SetAudioDevice("Default Output Device");
-    QCOMPARE(ChooseAudio(2).device.deviceName(), defaultName);
+    QCOMPARE(ChooseAudio(2).DeviceName(), defaultName);
 }
 
 // The filters deliver what the device was opened with: 1 s of sound is rate x bytes per frame.
@@ -618,6 +633,20 @@ void TstPlayback::playsInTheChosenFormat() {
     QVERIFY(e.failures.empty());
     const double seconds = e.D().GetPlayer()->Written() / (48000.0 * 4);
     QVERIFY2(seconds > 3.5 && seconds <= 4.1, qPrintable(QString::number(seconds)));
+}
+
+// Choosing the device and playing leave no connection to the sound server open once the run has
+// ended: a connection kept for the life of the process must be torn down at exit, where Qt's own
+// device list does it unsafely and now and then aborts the process.
+void TstPlayback::noServerConnectionOutlivesARun() {
+    Engine& e = *engine;
+    e.Settings().SetAudioDevice("nullsink");
+    e.Play(audio4);
+    QVERIFY(Engine::Until([&] { return e.D().GetPlayer()->Written() > 0; }, 10000));
+    const QString ours = QString("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
+    QVERIFY(Pactl({"list", "clients"}).contains(ours)); // the run's own stream
+    QVERIFY(e.StopAndSettle());
+    QVERIFY(Engine::Until([&] { return !Pactl({"list", "clients"}).contains(ours); }, 5000));
 }
 
 QTEST_GUILESS_MAIN(TstPlayback)

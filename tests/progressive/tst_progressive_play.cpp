@@ -1,6 +1,5 @@
 // Playback while the file arrives more slowly than it plays, paced by the real sound output, and
 // the command-line player fetching from the simulator.
-#include <QAudioDeviceInfo>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +9,7 @@
 
 #include "Rig.h"
 #include "app/Configs.h"
+#include "platform/PulseSinks.h"
 #include "playback/Downloader.h"
 #include "support/MediaFixtures.h"
 #include "support/Timing.h"
@@ -36,7 +36,8 @@ private:
 
 void TstProgressivePlay::initTestCase() {
     QVERIFY(dir.isValid());
-    QVERIFY(!QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).isEmpty());
+    const std::optional<PulseSinks> server = ListPulseSinks(timing::Scaled(2000));
+    QVERIFY(server && !server->sinks.isEmpty());
     // An idle null sink runs ahead of the wall clock; a quiet low-latency stream keeps it in step.
     keepAlive.start(QStringLiteral("pacat"), {"--latency-msec=20", "--raw", "/dev/zero"});
     QVERIFY(keepAlive.waitForStarted(timing::Scaled(30000)));
