@@ -1,12 +1,13 @@
 #include "app/Main.h"
+#include "base/Build.h"
 
-#include "app/Configs.h"
-#include "app/Database.h"
-#include "app/Edition.h"
 #include "app/TestSwitch.h"
-#include "app/WDialog.h"
 #include "app/Win.h"
+#include "base/Configs.h"
+#include "base/Database.h"
+#include "base/Edition.h"
 #include "library/License.h"
+#include "widgets/WDialog.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -23,7 +24,10 @@
 #include <memory>
 
 const QString API = QStringLiteral("https://") + Edition::Current().serviceHost +
-                    QStringLiteral("/?p=%1&v=%2&u=%3").arg(2).arg(32).arg(Edition::Current().publisherId);
+                    QStringLiteral("/?p=%1&v=%2&u=%3")
+                        .arg(build::Platform)
+                        .arg(build::Number)
+                        .arg(Edition::Current().publisherId);
 
 const QStringList langs = {QStringLiteral("Arabic"), QStringLiteral("English"), QStringLiteral("Farsi"),
                            QStringLiteral("Kurdi")};
@@ -137,7 +141,7 @@ void Look(QApplication& app) {
     QFontDatabase::addApplicationFont(QStringLiteral(":/font/fb.ttf"));
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setApplicationName(QStringLiteral("TarnelPlayer"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("5.3.2.32"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(build::Version));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/skin/icon")));
     QPalette palette = QApplication::palette();
     palette.setBrush(QPalette::Disabled, QPalette::Light, QColor(0, 0, 0, 0));

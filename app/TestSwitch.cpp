@@ -1,6 +1,6 @@
 #include "app/TestSwitch.h"
 
-#include "app/WDialog.h"
+#include "widgets/WDialog.h"
 
 #include <QCoreApplication>
 #include <QLabel>

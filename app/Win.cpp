@@ -1,24 +1,26 @@
 #include "app/Win.h"
 
-#include "app/Configs.h"
-#include "app/Network.h"
 #include "app/TestSwitch.h"
-#include "app/WDialog.h"
+#include "base/Bidi.h"
+#include "base/Configs.h"
+#include "base/Network.h"
 #include "library/Icon.h"
+#include "library/MImage.h"
+#include "library/MText.h"
 #include "library/Metrics.h"
 #include "library/SCourse.h"
 #include "library/WContent.h"
 #include "library/WSide.h"
-#include "playback/Bidi.h"
 #include "playback/Decoder.h"
-#include "ui/BButton.h"
 #include "ui/MError.h"
 #include "ui/WFoot.h"
 #include "ui/WGain.h"
 #include "ui/WHead.h"
 #include "ui/WMain.h"
 #include "ui/WRate.h"
-#include "ui/WSlider.h"
+#include "widgets/BButton.h"
+#include "widgets/WDialog.h"
+#include "widgets/WSlider.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -59,7 +61,9 @@ Win::Win() {
     QCoreApplication::processEvents();
 
     Icon::Fill();
-    main->Init();
+    pictureView = new MImage(main);
+    textView = new MText(main);
+    main->Init(pictureView, textView);
     SideIcons();
 
     decoder = new Decoder;
@@ -133,8 +137,8 @@ void Win::Connect() {
     foot->Gain()->Slider()->setValue(CONFS->pgain);
     foot->Rate()->Slider()->setValue(CONFS->prate);
     // The sliders only signal a change; the decoder must hear the stored values either way.
-    decoder->SetGain(CONFS->pgain * 0.01);
-    decoder->SetRate(CONFS->prate * 0.1 + 0.5);
+    decoder->SetGain(CONFS->Gain());
+    decoder->SetRate(CONFS->Rate());
 }
 
 bool Win::event(QEvent* e) {
@@ -375,8 +379,8 @@ void Win::CloseSequence() {
     hide();
     QCoreApplication::processEvents();
     Stop(true, true);
-    CONFS->Update(QStringLiteral("prate"), int(CONFS->prate));
-    CONFS->Update(QStringLiteral("pgain"), int(CONFS->pgain));
+    CONFS->Store(Configs::Prate);
+    CONFS->Store(Configs::Pgain);
     QCoreApplication::quit();
 }
 

@@ -29,6 +29,8 @@ class QSqlError;
 class QSqlRecord;
 class WContent;
 class WExam;
+class MImage;
+class MText;
 class WMain;
 class WMedia;
 class WSide;
@@ -94,6 +96,8 @@ public:
 
     // What tests and the view look at.
     WMain* Main() const override { return main; }
+    MImage* Picture() const { return pictureView; }
+    MText* Text() const { return textView; }
     WSide* Side() const { return side; }
     Decoder* GetDecoder() const { return decoder; }
     QNetworkAccessManager& Net() { return net; }
@@ -164,6 +168,8 @@ private:
     QSizeGrip* grip = nullptr;
     QGridLayout* grid = nullptr;
     WMain* main = nullptr;
+    MImage* pictureView = nullptr; // the player view's picture viewer (a child of main)
+    MText* textView = nullptr;     // the player view's text viewer (a child of main)
     WSide* side = nullptr;
     QVector<QPair<qint16, qint16>> spans;
     PowerAssertion power;

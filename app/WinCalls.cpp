@@ -1,9 +1,11 @@
 // The main window's calls to the publisher's service: the report queue, the update check, the
 // support page, and opening a course with its refresh.
-#include "app/Configs.h"
-#include "app/Edition.h"
 #include "app/Main.h"
 #include "app/Win.h"
+#include "base/Build.h"
+#include "base/Configs.h"
+#include "base/Edition.h"
+#include "base/Failure.h"
 #include "library/MImage.h"
 #include "library/MText.h"
 #include "library/SCourse.h"
@@ -13,8 +15,8 @@
 #include "playback/Decoder.h"
 #include "ui/MError.h"
 #include "ui/MLoad.h"
-#include "ui/WLogo.h"
 #include "ui/WMain.h"
+#include "widgets/WLogo.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -67,7 +69,8 @@ void Bind(QSqlQuery& q, const QVariantList& values) {
 void Win::Upload(int id, const QByteArray& body, bool queueOnly) {
     QByteArray message = body;
     if (id < 0) {
-        message = QByteArray(1, char(109 - id)) + char(2) + lid + cid + body;
+        message =
+            QByteArray(1, char(build::kind::ReportBase - id)) + char(build::Envelope) + lid + cid + body;
         QSqlQuery insert;
         insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
         insert.addBindValue(message);
@@ -108,11 +111,11 @@ void Win::UpdateCheck() {
             return;
         main->HideAll();
         if (required > 32) {
-            main->Error()->Show(550, 0, QString());
+            main->Error()->Show(failure::UpdateRequired, 0, QString());
             side->hide();
             main->SetSideVisible(false);
         } else {
-            main->Error()->Show(1, 0, QString());
+            main->Error()->Show(failure::UpdateAvailable, 0, QString());
         }
     });
 }
@@ -146,8 +149,8 @@ void Win::Course(const QByteArray& entry, const QByteArray& course) {
         return;
     }
     const QSqlRecord row = q.record();
-    const QByteArray body = QByteArray(1, char(11)) + char(2) + lid + cid +
-                            Num2Buf<qint64>(row.value(QStringLiteral("sync")).toLongLong());
+    const QByteArray body = QByteArray(1, char(build::kind::CourseRefresh)) + char(build::Envelope) + lid +
+                            cid + Num2Buf<qint64>(row.value(QStringLiteral("sync")).toLongLong());
     QNetworkReply* reply = net.post(Post(API), body);
     connect(reply, &QNetworkReply::finished, this, [this, reply, row] { CourseAnswer(reply, row); });
 }
@@ -191,7 +194,7 @@ void Win::CourseAnswer(QNetworkReply* reply, const QSqlRecord& row) {
         q.exec();
     } else {
         main->HideAll();
-        main->Error()->Show(18, reply->error(), QString());
+        main->Error()->Show(failure::Offline, reply->error(), QString());
     }
     CourseShow(info, data, user, now);
 }
@@ -212,8 +215,8 @@ void Win::CourseShow(const QJsonObject& info, const QJsonArray& data, const QJso
     // The viewers look in this course's folder from the start: its texts may be opened, and their
     // pictures already be on disk, long before the course picture arrives.
     const QString folder = courseDir.filePath(QStringLiteral("data"));
-    main->Picture()->SetDir(folder);
-    main->Text()->SetDir(folder);
+    pictureView->SetDir(folder);
+    textView->SetDir(folder);
     pictures.SetFolder(folder);
     side->course->Course(courseDir, info, data, user);
     QCoreApplication::processEvents();
@@ -227,7 +230,7 @@ void Win::CourseShow(const QJsonObject& info, const QJsonArray& data, const QJso
         if (main->Load()->Shown())
             main->Load()->Stop();
         main->SetDefaultPicture(img);
-        main->Picture()->Show(img);
+        pictureView->Show(img);
         main->PrepareRenderer(CONFS->vgpu, CONFS->vquality);
     });
     Images(data);

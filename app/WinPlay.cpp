@@ -1,22 +1,24 @@
 // Playback control of the main window: starting and stopping contents, the decoder's reports, the
 // user's seek, volume and rate, and the watched spans.
-#include "app/Configs.h"
-#include "app/WDialog.h"
 #include "app/Win.h"
+#include "base/Build.h"
+#include "base/Configs.h"
+#include "base/Failure.h"
+#include "base/HandOver.h"
 #include "library/MImage.h"
 #include "library/MText.h"
 #include "library/WContent.h"
 #include "library/WSide.h"
 #include "playback/Decoder.h"
-#include "playback/HandOver.h"
 #include "playback/MVideo.h"
-#include "ui/BButton.h"
-#include "ui/LTime.h"
 #include "ui/MError.h"
 #include "ui/WFoot.h"
 #include "ui/WMain.h"
 #include "ui/WRate.h"
-#include "ui/WSlider.h"
+#include "widgets/BButton.h"
+#include "widgets/LTime.h"
+#include "widgets/WDialog.h"
+#include "widgets/WSlider.h"
 
 #include <QFile>
 #include <QLabel>
@@ -66,7 +68,7 @@ void Win::Start(WContent* content) {
     preq = content->preqExam;
     if (preq && !preq->passed) {
         main->HideAll();
-        main->Error()->Show(5, 0, QString());
+        main->Error()->Show(failure::ExamLocked, 0, QString());
         return;
     }
     current = content;
@@ -97,7 +99,7 @@ void Win::Stop(bool keepView, bool closing) {
     }
     if (!keepView) {
         main->HideAll();
-        main->Picture()->Show(main->DefaultPicture());
+        pictureView->Show(main->DefaultPicture());
     }
     if (!current)
         return;
@@ -113,7 +115,7 @@ void Win::Stop(bool keepView, bool closing) {
         spanStart = 0;
         main->Foot()->Playing(0);
         if (!spans.isEmpty()) {
-            Upload(-1, WatchReport(), closing);
+            Upload(build::kind::ReportBase - build::kind::WatchedSpans, WatchReport(), closing);
             spans.clear();
         }
         decoder->Stop();
@@ -176,9 +178,9 @@ void Win::Started(int r, int width, int height) {
     foot->SetTitle(media->title);
     foot->Time()->SetDuration(media->duration);
     main->Loading(1, QString());
-    main->Picture()->hide();
+    pictureView->hide();
     if (media->audio) {
-        main->Picture()->Show(media->img.isEmpty() ? main->DefaultPicture() : media->img);
+        pictureView->Show(media->img.isEmpty() ? main->DefaultPicture() : media->img);
     } else if (main->Renderer()) {
         main->Renderer()->Show(width, height);
     }
@@ -248,23 +250,19 @@ void Win::Jump(int seconds) {
 }
 
 void Win::Gain(int value) {
-    CONFS->pgain = value;
-    decoder->SetGain(value * 0.01);
+    CONFS->pgain = value; // stored by the close sequence
+    decoder->SetGain(CONFS->Gain());
 }
 
 void Win::Rate(int value) {
-    CONFS->prate = value;
-    const double rate = value * 0.1 + 0.5;
+    CONFS->prate = value; // stored by the close sequence
+    const double rate = CONFS->Rate();
     decoder->SetRate(rate);
     main->Foot()->Rate()->Label()->setText(QString::asprintf("%01.1fx", rate));
     if (value < 6 || CONFS->pratea)
         return;
     (new WDialog(this))
-        ->Button(tr("Understand"),
-                 [] {
-                     CONFS->pratea = true;
-                     CONFS->Update(QStringLiteral("pratea"), 1);
-                 })
+        ->Button(tr("Understand"), [] { CONFS->Set(Configs::Pratea, 1); })
         ->Message(tr("Rate Computation."));
 }
 
@@ -284,7 +282,7 @@ void Win::Error(int code, int sub, const QString& text) {
 void Win::ShowText(WContent* text) {
     main->HideAll();
     main->Side()->show();
-    main->Text()->Show(static_cast<WText*>(text));
+    textView->Show(static_cast<WText*>(text));
 }
 
 void Win::ShowExam(WContent*) {

@@ -1,7 +1,7 @@
 #include "library/License.h"
 
-#include "app/Database.h"
-#include "playback/Bidi.h"
+#include "base/Bidi.h"
+#include "base/Database.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

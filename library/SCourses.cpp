@@ -1,10 +1,10 @@
 #include "library/SCourses.h"
 
-#include "ui/RichText.h"
+#include "widgets/RichText.h"
 
-#include "app/Configs.h"
-#include "app/Edition.h"
-#include "app/WDialog.h"
+#include "base/Bidi.h"
+#include "base/Configs.h"
+#include "base/Edition.h"
 #include "library/EntryEvent.h"
 #include "library/LibraryHost.h"
 #include "library/License.h"
@@ -12,8 +12,8 @@
 #include "library/WAction.h"
 #include "library/WSegment.h"
 #include "library/WSide.h"
-#include "playback/Bidi.h"
-#include "ui/BButton.h"
+#include "widgets/BButton.h"
+#include "widgets/WDialog.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

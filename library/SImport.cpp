@@ -1,6 +1,6 @@
 #include "library/SImport.h"
 
-#include "ui/BButton.h"
+#include "widgets/BButton.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

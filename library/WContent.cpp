@@ -1,15 +1,15 @@
 #include "library/WContent.h"
 
-#include "ui/RichText.h"
+#include "widgets/RichText.h"
 
-#include "app/Configs.h"
-#include "app/WDialog.h"
+#include "base/Bidi.h"
+#include "base/Configs.h"
 #include "library/ContentHost.h"
 #include "library/EntryEvent.h"
 #include "library/Icon.h"
 #include "library/Metrics.h"
 #include "library/WAction.h"
-#include "playback/Bidi.h"
+#include "widgets/WDialog.h"
 
 #include <QFileInfo>
 #include <QGestureEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/WSlider.h"
+#include "base/Chapter.h"
 
 #include "library/WSegment.h"
 

@@ -1,8 +1,8 @@
 #include "library/WPane.h"
 
-#include "app/Configs.h"
-#include "ui/BButton.h"
-#include "ui/WLoad.h"
+#include "base/Configs.h"
+#include "widgets/BButton.h"
+#include "widgets/WLoad.h"
 
 #include <QCoreApplication>
 #include <QFrame>

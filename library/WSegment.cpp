@@ -1,11 +1,11 @@
 #include "library/WSegment.h"
 
-#include "app/Configs.h"
+#include "base/Configs.h"
 #include "library/Icon.h"
 #include "library/Links.h"
 #include "library/Metrics.h"
 #include "library/SCourse.h"
-#include "ui/RichText.h"
+#include "widgets/RichText.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,15 +1,15 @@
 #include "library/WSide.h"
 
-#include "app/Configs.h"
-#include "app/WDialog.h"
+#include "base/Configs.h"
 #include "library/LibraryHost.h"
 #include "library/License.h"
 #include "library/SCourse.h"
 #include "library/SCourses.h"
 #include "library/SImport.h"
-#include "ui/BButton.h"
-#include "ui/WLogo.h"
 #include "ui/WMain.h"
+#include "widgets/BButton.h"
+#include "widgets/WDialog.h"
+#include "widgets/WLogo.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -10,7 +10,7 @@
 #include <QJsonObject>
 #include <QPluginLoader>
 
-#include "app/Configs.h"
+#include "base/Configs.h"
 #include "platform/PulseSinks.h"
 #include "platform/PulseStream.h"
 

@@ -1,4 +1,5 @@
 #include "playback/Decoder.h"
+#include "base/Failure.h"
 
 #include <QMetaMethod>
 #include <mutex>
@@ -8,9 +9,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "app/Configs.h"
+#include "base/Configs.h"
+#include "base/HandOver.h"
 #include "playback/Downloader.h"
-#include "playback/HandOver.h"
 #include "playback/Player.h"
 
 // The run's frame: the controls the GUI thread sets, a run from its start to its end, and what
@@ -96,7 +97,7 @@ void Decoder::SetSize(int width, int height) {
 
 void Decoder::OutputFailed(int error) {
     stop = true;
-    emit Error(run, 4, error, QString());
+    emit Error(run, failure::AudioDevice, error, QString());
 }
 
 void Decoder::Show(AVFrame* frame) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Failure.h"
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -42,8 +43,8 @@ class Decoder : public QThread, private PlayerClient {
     Q_OBJECT
 public:
     // Codes of our own beyond the documented ones.
-    static constexpr int NoAudio = 660; // the medium has no audio stream to pace playback
-    static constexpr int BadSize = 661; // the declared file size is negative (sizes are 32-bit)
+    static constexpr int NoAudio = failure::NoAudio;
+    static constexpr int BadSize = failure::BadSize;
 
     Decoder();
     ~Decoder() override;

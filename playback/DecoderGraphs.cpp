@@ -6,7 +6,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-#include "app/Configs.h"
+#include "base/Configs.h"
 #include "playback/AudioChoice.h"
 #include "playback/Player.h"
 

@@ -1,3 +1,5 @@
+#include "base/Build.h"
+#include "base/Failure.h"
 #include "playback/Decoder.h"
 
 #include <algorithm>
@@ -6,9 +8,9 @@
 #include <QStorageInfo>
 #include <mutex>
 
-#include "app/Configs.h"
+#include "base/Configs.h"
+#include "base/HandOver.h"
 #include "playback/Downloader.h"
-#include "playback/HandOver.h"
 #include "playback/Player.h"
 #include "playback/VeskReader.h"
 
@@ -19,7 +21,6 @@ namespace {
 
 constexpr int IoBufferSize = 131072;
 constexpr int ReadAhead = 131071; // bytes that must lie ahead of the reader to read without waiting
-constexpr int FormatVersion = 3;
 
 } // namespace
 
@@ -27,7 +28,7 @@ void Decoder::OpenFile(const Medium& medium, const QString& dir) {
     const bool low = CONFS->vlow && medium.size[1] != 0;
     file.setFileName(QDir(dir).filePath(medium.FileName(low)));
     if (!file.open(QIODevice::ReadWrite))
-        throw EX{11, file.error(), {}};
+        throw EX{failure::FileOpen, file.error(), {}};
     PrepareDownload(medium, low);
 }
 
@@ -44,9 +45,9 @@ void Decoder::PrepareDownload(const Medium& medium, bool low) {
     const QStorageInfo volume(file.fileName());
     const qint64 left = Downloader::SpaceLeft(volume.bytesAvailable(), size, length);
     if (left < 0)
-        throw EX{14, static_cast<int>(-left / 1048576), volume.displayName() + QChar(0x200E)};
+        throw EX{failure::FileSpace, static_cast<int>(-left / 1048576), volume.displayName() + QChar(0x200E)};
     downloader->SetServers(medium.cdn[low ? 1 : 0]);
-    downloader->Start(downloader->Base() + medium.FileName(low), length, FormatVersion);
+    downloader->Start(downloader->Base() + medium.FileName(low), length, build::FormatVersion);
 }
 
 void Decoder::SetBasePath(const QString& path) {
@@ -96,7 +97,7 @@ int Decoder::ReadNow(uint8_t* buf, int size) {
     const qint64 most = std::min<qint64>(size, Downloader::MaxSize - readPos);
     const qint64 n = downloader->ReadAt(readPos, reinterpret_cast<char*>(buf), most, &fileError);
     if (n < 0)
-        throw EX{12, fileError, {}};
+        throw EX{failure::FileRead, fileError, {}};
     readPos += static_cast<int>(n);
     return n > 0 ? static_cast<int>(n) : AVERROR_EOF;
 }

@@ -1,4 +1,5 @@
 #include "playback/Downloader.h"
+#include "base/Failure.h"
 
 #include <algorithm>
 
@@ -9,8 +10,8 @@
 #include <QUrl>
 #include <mutex>
 
-#include "app/Network.h"
-#include "playback/Bidi.h"
+#include "base/Bidi.h"
+#include "base/Network.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ void Downloader::Download() {
     if (stop)
         return;
     if (servers.isEmpty()) {
-        error = 580;
+        error = failure::NoServer;
         return;
     }
     running = true;
@@ -227,7 +228,7 @@ void Downloader::Arrived() {
                 written += static_cast<int>(n);
         }
         if (!ok) {
-            error = 13;
+            error = failure::FileWrite;
             stop = true;
             r->abort();
             return;
@@ -265,7 +266,7 @@ void Downloader::Finished() {
         if (truncated)
             Download();
         else
-            error = 13;
+            error = failure::FileWrite;
     } else if (code > 500) {
         error = code;
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Build.h"
 #include <atomic>
 #include <functional>
 
@@ -9,7 +10,7 @@
 #include <QThread>
 #include <mutex>
 
-#include "app/Edition.h"
+#include "base/Edition.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -24,7 +25,7 @@ class QNetworkReply;
 class Downloader : public QThread {
     Q_OBJECT
 public:
-    static constexpr int BuildNumber = 32; // the query key v
+    static constexpr int BuildNumber = build::Number; // the query key v
     static constexpr int MaxSize = 2147483647;
 
     // Created on the GUI thread; its thread inherits that thread's priority. `grown` runs on the

@@ -1,7 +1,8 @@
 #include "ui/MError.h"
+#include "base/Failure.h"
 
-#include "app/Edition.h"
-#include "playback/Bidi.h"
+#include "base/Bidi.h"
+#include "base/Edition.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -102,62 +103,62 @@ void MError::Plain(const QString& text) {
 }
 
 void MError::Show(int code, int value, const QString& text) {
-    icon->setPixmap(code == 1 || code == 18 ? warning : error);
+    icon->setPixmap(code == failure::UpdateAvailable || code == failure::Offline ? warning : error);
     const QString number = QString::number(value);
     switch (code) {
-    case 0:
+    case failure::None:
         hide();
         return;
-    case 1:
+    case failure::UpdateAvailable:
         ShowUp(tr("App UpNew."));
         return;
-    case 4:
+    case failure::AudioDevice:
         Show(tr("App Aduio %1.").arg(bidi::Ltr(value)), QStringLiteral("settings#aud-err"), 0,
              tr("Err Help"));
         return;
-    case 5:
+    case failure::ExamLocked:
         Show(tr("App Exam."), QString(), EXAM, QString());
         return;
-    case 11:
+    case failure::FileOpen:
         Show(tr("File Open %1.").arg(bidi::Ltr(value)), QStringLiteral("errors#fopen"), RETRY,
              tr("Err Help"));
         return;
-    case 12:
+    case failure::FileRead:
         Show(tr("File Read %1.").arg(bidi::Ltr(value)), QStringLiteral("errors#fread"), RETRY,
              tr("Err Help"));
         return;
-    case 13:
+    case failure::FileWrite:
         Show(tr("File Write %1.").arg(bidi::Ltr(value)), QStringLiteral("errors#fwrite"), RETRY,
              tr("Err Help"));
         return;
-    case 14:
+    case failure::FileSpace:
         // One call for both places, so a drive name holding "%2" is not filled in again.
         Show(tr("File Space %1 < %2.").arg(bidi::Ltr(text), bidi::Ltr(number)),
              QStringLiteral("errors#fspace"), RETRY, tr("Err Help"));
         return;
-    case 18:
+    case failure::Offline:
         Show(tr("Lcn Offline %1.").arg(bidi::Ltr(value)), QStringLiteral("errors#net%1").arg(value),
              RETRY_COURSE, tr("Net Help"));
         return;
-    case 550:
+    case failure::UpdateRequired:
         ShowUp(tr("App UpReq."));
         return;
-    case 580:
+    case failure::NoServer:
         Plain(tr("DL Unknown."));
         return;
-    case 581:
+    case failure::DownloadNeedsUpdate:
         ShowUp(tr("DL UpReq."));
         return;
-    case 582:
+    case failure::Incomplete:
         Plain(tr("DL Incomplete."));
         return;
-    case 584:
+    case failure::Limited:
         Show(tr("DL Limited."), QString(), SUPPORT, QString());
         return;
     default:
         break;
     }
-    if (code < 600) {
+    if (code < failure::DecoderSteps) {
         Plain(text.isEmpty() ? tr("Unknown Error %1-%2.").arg(bidi::Ltr(code), bidi::Ltr(number)) : text);
         return;
     }

@@ -1,7 +1,7 @@
 #include "ui/MLoad.h"
 
-#include "app/Edition.h"
-#include "ui/WLoad.h"
+#include "base/Edition.h"
+#include "widgets/WLoad.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

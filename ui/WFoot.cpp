@@ -1,9 +1,9 @@
 #include "ui/WFoot.h"
 
-#include "ui/BButton.h"
-#include "ui/LTime.h"
 #include "ui/WGain.h"
 #include "ui/WRate.h"
+#include "widgets/BButton.h"
+#include "widgets/LTime.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

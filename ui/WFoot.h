@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/WSlider.h"
+#include "widgets/WSlider.h"
 
 #include <QFrame>
 #include <QIcon>

@@ -1,8 +1,8 @@
 #include "ui/WGain.h"
 
-#include "ui/BButton.h"
-#include "ui/SVGIconEngine.h"
-#include "ui/WSlider.h"
+#include "widgets/BButton.h"
+#include "widgets/SVGIconEngine.h"
+#include "widgets/WSlider.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "ui/WHead.h"
 
-#include "app/Edition.h"
-#include "ui/BButton.h"
+#include "base/Edition.h"
+#include "widgets/BButton.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

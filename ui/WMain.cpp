@@ -1,16 +1,14 @@
 #include "ui/WMain.h"
-#include "playback/HandOver.h"
+#include "base/HandOver.h"
 
-#include "library/MImage.h"
-#include "library/MText.h"
 #include "playback/MVideoC.h"
 #include "playback/MVideoG.h"
-#include "ui/BButton.h"
 #include "ui/MError.h"
 #include "ui/MLoad.h"
 #include "ui/WFoot.h"
 #include "ui/WHead.h"
-#include "ui/WLogo.h"
+#include "widgets/BButton.h"
+#include "widgets/WLogo.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -41,8 +39,10 @@ WMain::WMain(QWidget* parent) : QWidget(parent) {
     head = new WHead(this);
 }
 
-void WMain::Init() {
-    picture = new MImage(this);
+void WMain::Init(QWidget* pictureViewer, QWidget* textViewer) {
+    // Stacked by their order among the children: raised here, each lands above what came before.
+    picture = pictureViewer;
+    picture->raise();
 
     load = new MLoad(this);
 
@@ -64,7 +64,8 @@ void WMain::Init() {
     timer->setContentsMargins(15, 0, 15, 0);
     timer->hide();
 
-    text = new MText(this);
+    text = textViewer;
+    text->raise();
 
     side = new BButton(QStringLiteral("side_on"), tr("Toggle Sidebar"), 22, 34, 34, 0, this);
     side->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0.4); border-radius: 3px"));

@@ -7,9 +7,7 @@
 struct AVFrame;
 class BButton;
 class MError;
-class MImage;
 class MLoad;
-class MText;
 class MVideo;
 class QLabel;
 class QScrollArea;
@@ -25,8 +23,10 @@ class WMain : public QWidget {
 public:
     explicit WMain(QWidget* parent = nullptr);
 
-    // Builds the overlays and controls; until then the controls and the overlays' geometry wait.
-    void Init();
+    // Builds the overlays and controls around the still-content viewers, which the course layer
+    // makes as children of this view (the picture viewer and the text viewer); until then the
+    // controls and the overlays' geometry wait.
+    void Init(QWidget* picture, QWidget* text);
     // Hides every page and overlay (the idle picture and title bar stay as they are).
     void HideAll();
     // true shows the title bar and, when allowed, the footer; false counts one idle tick and hides
@@ -68,8 +68,8 @@ public:
     MError* Error() const { return error; }
     WFoot* Foot() const { return foot; }
     BButton* Side() const { return side; }
-    MImage* Picture() const { return picture; }
-    MText* Text() const { return text; }
+    QWidget* Picture() const { return picture; }
+    QWidget* Text() const { return text; }
     // Placeholder of the exam screen; its own class takes this place.
     QScrollArea* Exam() const { return exam; }
     QLabel* Timer() const { return timer; }
@@ -102,8 +102,8 @@ private:
     MError* error = nullptr;
     WFoot* foot = nullptr;
     BButton* side = nullptr;
-    MImage* picture = nullptr;
-    MText* text = nullptr;
+    QWidget* picture = nullptr; // the picture viewer, owned as a child
+    QWidget* text = nullptr;    // the text viewer, owned as a child
     QScrollArea* exam = nullptr;
     QLabel* timer = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "ui/WRate.h"
 
-#include "ui/WSlider.h"
+#include "widgets/WSlider.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

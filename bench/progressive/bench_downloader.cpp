@@ -10,8 +10,8 @@
 #include <QStringList>
 #include <QThread>
 
-#include "app/Configs.h"
-#include "app/Edition.h"
+#include "base/Configs.h"
+#include "base/Edition.h"
 #include "playback/Decoder.h"
 #include "playback/Downloader.h"
 

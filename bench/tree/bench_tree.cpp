@@ -11,8 +11,8 @@
 //   filter  the search row's own path after the delay: its timer's handler (search, spinner
 //           stopped, tree shown again) with the layout and one paint.
 // Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen).
-#include "app/Configs.h"
 #include "app/Main.h"
+#include "base/Configs.h"
 #include "library/Icon.h"
 #include "library/Metrics.h"
 #include "library/SCourse.h"

@@ -55,9 +55,8 @@ WMedia* Entry(Win& win, const QString& title) {
 
 bool OpenCourse(Win& win) {
     win.Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
-    return QTest::qWaitFor(
-        [&win] { return win.Side()->course->isVisible() && win.Main()->Picture()->isVisible(); },
-        Scaled(10000));
+    return QTest::qWaitFor([&win] { return win.Side()->course->isVisible() && win.Picture()->isVisible(); },
+                           Scaled(10000));
 }
 
 bool Place(const WMedia* m, const QString& source, int percent) {

@@ -1,10 +1,10 @@
 #include "WinWorld.h"
 
-#include "app/Configs.h"
-#include "app/Database.h"
-#include "app/Edition.h"
 #include "app/Main.h"
-#include "app/Network.h"
+#include "base/Configs.h"
+#include "base/Database.h"
+#include "base/Edition.h"
+#include "base/Network.h"
 #include "library/License.h"
 #include "support/MediaFixtures.h"
 

@@ -1,11 +1,10 @@
 #include "WinWorld.h"
-#include "app/Configs.h"
-#include "app/Database.h"
-#include "app/Edition.h"
 #include "app/Main.h"
-#include "app/Network.h"
-#include "app/WDialog.h"
 #include "app/Win.h"
+#include "base/Configs.h"
+#include "base/Database.h"
+#include "base/Edition.h"
+#include "base/Network.h"
 #include "library/License.h"
 #include "library/MImage.h"
 #include "library/SCourse.h"
@@ -16,15 +15,16 @@
 #include "library/WSide.h"
 #include "playback/Decoder.h"
 #include "tools/tarnel-remote/Simulator.h"
-#include "ui/BButton.h"
-#include "ui/LTime.h"
 #include "ui/MError.h"
 #include "ui/WFoot.h"
 #include "ui/WGain.h"
 #include "ui/WHead.h"
 #include "ui/WMain.h"
 #include "ui/WRate.h"
-#include "ui/WSlider.h"
+#include "widgets/BButton.h"
+#include "widgets/LTime.h"
+#include "widgets/WDialog.h"
+#include "widgets/WSlider.h"
 
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -259,13 +259,13 @@ private Q_SLOTS:
         QCOMPARE(clip->duration, 8);
         QVERIFY(QFile::copy(world.medium, clip->File(0)));
         // The course picture, fetched once.
-        QTRY_VERIFY_WITH_TIMEOUT(win.Main()->Picture()->isVisible(), Scaled(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(win.Picture()->isVisible(), Scaled(5000));
 
         win.Start(clip);
         QTRY_VERIFY_WITH_TIMEOUT(win.IsPlaying(), Scaled(10000));
         QVERIFY(win.Power().Held()); // a video plays: the display stays awake
         // The course picture gives way to the video.
-        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Picture()->isVisible(), Scaled(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!win.Picture()->isVisible(), Scaled(5000));
         for (int i = 0; i < 5; ++i) // play and pause any number of times; it ends paused
             win.PlayToggle();
         QVERIFY(!win.IsPlaying());

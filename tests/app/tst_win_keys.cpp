@@ -3,8 +3,8 @@
 // window loses focus.
 #include "WinPlayback.h"
 #include "WinWorld.h"
-#include "app/Configs.h"
 #include "app/Win.h"
+#include "base/Configs.h"
 #include "library/MImage.h"
 #include "library/SCourse.h"
 #include "library/WContent.h"
@@ -12,13 +12,13 @@
 #include "playback/Decoder.h"
 #include "playback/Player.h"
 #include "support/MediaFixtures.h"
-#include "ui/BButton.h"
 #include "ui/WFoot.h"
 #include "ui/WGain.h"
 #include "ui/WHead.h"
 #include "ui/WMain.h"
 #include "ui/WRate.h"
-#include "ui/WSlider.h"
+#include "widgets/BButton.h"
+#include "widgets/WSlider.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // Opening a course in the main window: the refresh against the simulated service, what the
 // database keeps of each answer, what the window shows, and the watch reports that outlive it.
 #include "WinWorld.h"
-#include "app/Configs.h"
 #include "app/Win.h"
+#include "base/Configs.h"
 #include "library/License.h"
 #include "library/MImage.h"
 #include "library/MText.h"
@@ -14,7 +14,7 @@
 #include "ui/MLoad.h"
 #include "ui/WFoot.h"
 #include "ui/WMain.h"
-#include "ui/WSlider.h"
+#include "widgets/WSlider.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -485,7 +485,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(moved + "/data").isDir());
         // The course picture went into the new folder.
         QVERIFY(QFileInfo(moved + "/data/cover.jpg").size() > 0);
-        QVERIFY(win.Main()->Picture()->isVisible());
+        QVERIFY(win.Picture()->isVisible());
         WMedia* clip = win.Side()->course->content->findChild<WMedia*>();
         QVERIFY(clip);
         QCOMPARE(QFileInfo(clip->File(0)).path(), moved);
@@ -520,13 +520,13 @@ private Q_SLOTS:
         win.Course(Id(kLid), Id(kCid));
         QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
         QVERIFY(win.Main()->Load()->Shown()); // the course picture is still on its way
-        QCOMPARE(QFileInfo(win.Main()->Text()->Dir()).canonicalFilePath(),
+        QCOMPARE(QFileInfo(win.Text()->Dir()).canonicalFilePath(),
                  QFileInfo(folder + "/data").canonicalFilePath());
         WText* text = win.Side()->course->content->findChild<WText*>();
         QVERIFY(text);
         win.Start(text);
-        QTRY_VERIFY_WITH_TIMEOUT(win.Main()->Text()->isVisible(), Scaled(5000));
-        const QList<QTextFragment>& pictures = win.Main()->Text()->Fragments();
+        QTRY_VERIFY_WITH_TIMEOUT(win.Text()->isVisible(), Scaled(5000));
+        const QList<QTextFragment>& pictures = win.Text()->Fragments();
         QCOMPARE(pictures.size(), 1);
         QCOMPARE(pictures.first().charFormat().property(QTextFormat::UserProperty).toInt(), 40);
     }
@@ -554,14 +554,14 @@ private Q_SLOTS:
         // The tree is there and the picture is on its way: the indicator stays.
         QVERIFY(win.Main()->Load()->Shown());
         QVERIFY(win.Main()->Load()->isVisible());
-        QVERIFY(!win.Main()->Picture()->isVisible());
+        QVERIFY(!win.Picture()->isVisible());
 
         QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Load()->Shown(), Scaled(20000));
         QVERIFY(!win.Main()->Load()->isVisible());
         QVERIFY(std::any_of(world.sim->Requests().begin(), world.sim->Requests().end(),
                             [](const remote::Request& r) { return r.path == "/img/cover.jpg"; }));
         QCOMPARE(QFileInfo::exists(picture), arrives);
-        QCOMPARE(win.Main()->Picture()->isVisible(), arrives);
+        QCOMPARE(win.Picture()->isVisible(), arrives);
         if (arrives)
             QCOMPARE(QFileInfo(picture).size(), QFileInfo(world.Root() + "/img/cover.jpg").size());
     }

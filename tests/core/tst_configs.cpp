@@ -1,5 +1,5 @@
-#include "app/Configs.h"
-#include "app/Database.h"
+#include "base/Configs.h"
+#include "base/Database.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -111,13 +111,28 @@ private Q_SLOTS:
     void writesStoreDecimalTextAndUtf8Bytes() {
         Configs c;
         c.Load();
-        QVERIFY(c.Update("pgain", 73));
+        QVERIFY(c.Set(Configs::Pgain, 73));
         QCOMPARE(Stored("pgain"), QByteArray("73"));
-        QVERIFY(c.Update("dlfrom", -1));
+        QCOMPARE(int(c.pgain), 73);
+        QVERIFY(c.Set(Configs::Dlfrom, -1));
         QCOMPARE(Stored("dlfrom"), QByteArray("-1"));
-        QVERIFY(c.Update("asample", QString("Int16")));
+        QVERIFY(c.Set(Configs::Asample, QString("Int16")));
         QCOMPARE(Stored("asample"), QByteArray("Int16"));
-        QVERIFY(c.Update("adevice", QString("Sortie 2 – ہیڈفون")));
+        QCOMPARE(c.SampleType(), QString("Int16"));
+        QVERIFY(c.Set(Configs::Vgpu, 1));
+        QCOMPARE(Stored("vgpu"), QByteArray("1"));
+        QVERIFY(c.vgpu);
+        // Out of range: brought into it as loading does, and stored as brought.
+        QVERIFY(c.Set(Configs::Pcache, 500));
+        QCOMPARE(Stored("pcache"), QByteArray("100"));
+        QCOMPARE(int(c.pcache), 100);
+        // A slider moves the field; the close sequence stores what it holds then.
+        c.prate = 12;
+        QVERIFY(Stored("prate") != "12");
+        QVERIFY(c.Store(Configs::Prate));
+        QCOMPARE(Stored("prate"), QByteArray("12"));
+        QCOMPARE(c.Rate(), 1.7);
+        QVERIFY(c.Set(Configs::Adevice, QString("Sortie 2 – ہیڈفون")));
         QCOMPARE(Stored("adevice"), QString("Sortie 2 – ہیڈفون").toUtf8());
         QCOMPARE(StoredType("adevice"), QString("blob"));
         c.Lang("Farsi");

@@ -1,4 +1,4 @@
-#include "app/Database.h"
+#include "base/Database.h"
 
 #include <QDir>
 #include <QSqlDatabase>

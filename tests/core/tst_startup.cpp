@@ -1,6 +1,6 @@
-#include "app/Configs.h"
-#include "app/Database.h"
 #include "app/Main.h"
+#include "base/Configs.h"
+#include "base/Database.h"
 #include "library/License.h"
 #include "support/Timing.h"
 

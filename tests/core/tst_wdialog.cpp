@@ -1,4 +1,4 @@
-#include "app/WDialog.h"
+#include "widgets/WDialog.h"
 
 #include <QLabel>
 #include <QPointer>

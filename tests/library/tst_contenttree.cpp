@@ -1,17 +1,17 @@
 #include "TreeFixture.h"
 
-#include "app/Configs.h"
-#include "app/Database.h"
 #include "app/Main.h"
-#include "app/WDialog.h"
+#include "base/Configs.h"
+#include "base/Database.h"
 #include "library/Icon.h"
 #include "library/Links.h"
 #include "library/Metrics.h"
 #include "library/SCourse.h"
 #include "library/WAction.h"
 #include "library/WContent.h"
-#include "ui/BButton.h"
-#include "ui/WLoad.h"
+#include "widgets/BButton.h"
+#include "widgets/WDialog.h"
+#include "widgets/WLoad.h"
 
 #include <QDesktopServices>
 #include <QGestureEvent>

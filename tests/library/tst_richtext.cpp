@@ -1,14 +1,14 @@
-#include "app/Configs.h"
 #include "app/Main.h"
+#include "base/Configs.h"
 #include "library/Icon.h"
 #include "library/MText.h"
 #include "library/Metrics.h"
 #include "library/SCourse.h"
 #include "library/SCourses.h"
 #include "library/WContent.h"
-#include "ui/RichText.h"
 #include "ui/WFoot.h"
-#include "ui/WSlider.h"
+#include "widgets/RichText.h"
+#include "widgets/WSlider.h"
 
 #include <QHelpEvent>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "TreeFixture.h"
 
-#include "app/Configs.h"
 #include "app/Main.h"
+#include "base/Configs.h"
 #include "library/Icon.h"
 #include "library/Metrics.h"
 #include "library/SCourse.h"

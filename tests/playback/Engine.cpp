@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/Configs.h"
+#include "base/Configs.h"
 
 Engine::Engine() : configs(std::make_unique<Configs>()) {
     CONFS = configs.get();

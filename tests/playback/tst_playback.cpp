@@ -13,7 +13,7 @@ extern "C" {
 }
 
 #include "Engine.h"
-#include "app/Configs.h"
+#include "base/Configs.h"
 #include "platform/PulseSinks.h"
 #include "playback/AudioChoice.h"
 #include "playback/Player.h"

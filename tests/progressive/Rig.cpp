@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/Configs.h"
+#include "base/Configs.h"
 #include "playback/Downloader.h"
 #include "playback/Player.h"
 

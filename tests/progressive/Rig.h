@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QVector>
 
-#include "app/Edition.h"
+#include "base/Edition.h"
 #include "playback/Decoder.h"
 #include "support/Recorder.h"
 #include "tools/tarnel-remote/Simulator.h"

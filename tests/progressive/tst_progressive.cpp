@@ -13,7 +13,7 @@
 #include <QtTest>
 
 #include "Rig.h"
-#include "app/Configs.h"
+#include "base/Configs.h"
 #include "playback/Downloader.h"
 #include "playback/Player.h"
 #include "support/MediaFixtures.h"

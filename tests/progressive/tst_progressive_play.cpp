@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "Rig.h"
-#include "app/Configs.h"
+#include "base/Configs.h"
 #include "platform/PulseSinks.h"
 #include "playback/Downloader.h"
 #include "support/MediaFixtures.h"

@@ -1,7 +1,7 @@
 #include "Fetch.h"
 #include "Fixture.h"
 
-#include "app/Network.h"
+#include "base/Network.h"
 #include "tools/tarnel-remote/Simulator.h"
 
 #include <QDataStream>

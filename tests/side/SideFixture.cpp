@@ -1,9 +1,11 @@
 #include "SideFixture.h"
 
-#include "app/WDialog.h"
+#include "library/MImage.h"
+#include "library/MText.h"
 #include "library/SCourses.h"
 #include "library/WSide.h"
 #include "ui/WMain.h"
+#include "widgets/WDialog.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -28,7 +30,7 @@ Host::Host() : main(new WMain(this)), side(new WSide(this)) {
     grid->addWidget(side, 0, 1);
     side->setFixedWidth(350);
     resize(900, 600);
-    main->Init();
+    main->Init(new MImage(main), new MText(main));
 }
 
 bool Host::DbError(const QSqlError& error) {

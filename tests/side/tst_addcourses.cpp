@@ -1,16 +1,16 @@
 #include "SideFixture.h"
 
-#include "app/Configs.h"
-#include "app/Database.h"
 #include "app/Main.h"
-#include "app/WDialog.h"
+#include "base/Configs.h"
+#include "base/Database.h"
 #include "library/Icon.h"
 #include "library/Metrics.h"
 #include "library/SCourse.h"
 #include "library/SCourses.h"
 #include "library/SImport.h"
 #include "library/WSide.h"
-#include "ui/BButton.h"
+#include "widgets/BButton.h"
+#include "widgets/WDialog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,10 +1,9 @@
 #include "SideFixture.h"
 
-#include "app/Configs.h"
-#include "app/Database.h"
-#include "app/Edition.h"
 #include "app/Main.h"
-#include "app/WDialog.h"
+#include "base/Configs.h"
+#include "base/Database.h"
+#include "base/Edition.h"
 #include "library/Icon.h"
 #include "library/License.h"
 #include "library/Metrics.h"
@@ -14,11 +13,12 @@
 #include "library/WAction.h"
 #include "library/WSide.h"
 #include "support/ReadingOrder.h"
-#include "ui/BButton.h"
 #include "ui/MError.h"
 #include "ui/WFoot.h"
-#include "ui/WLogo.h"
 #include "ui/WMain.h"
+#include "widgets/BButton.h"
+#include "widgets/WDialog.h"
+#include "widgets/WLogo.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

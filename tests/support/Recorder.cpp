@@ -1,8 +1,8 @@
 #include "support/Recorder.h"
 
+#include "base/HandOver.h"
 #include "playback/Decoder.h"
 #include "playback/Downloader.h"
-#include "playback/HandOver.h"
 #include "playback/Player.h"
 #include "support/MediaPackets.h"
 #include "support/Timing.h"

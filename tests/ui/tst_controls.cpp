@@ -1,11 +1,11 @@
 #include "app/Main.h"
-#include "ui/BButton.h"
-#include "ui/LTime.h"
-#include "ui/SVGIconEngine.h"
 #include "ui/WGain.h"
-#include "ui/WLoad.h"
 #include "ui/WRate.h"
-#include "ui/WSlider.h"
+#include "widgets/BButton.h"
+#include "widgets/LTime.h"
+#include "widgets/SVGIconEngine.h"
+#include "widgets/WLoad.h"
+#include "widgets/WSlider.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "app/Edition.h"
 #include "app/Main.h"
+#include "base/Edition.h"
 #include "support/ReadingOrder.h"
 #include "ui/MError.h"
 

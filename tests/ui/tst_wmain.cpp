@@ -1,22 +1,22 @@
 #include "Frames.h"
 
-#include "app/Edition.h"
 #include "app/Main.h"
+#include "base/Edition.h"
 #include "library/MImage.h"
 #include "library/MText.h"
 #include "playback/MVideoC.h"
 #include "playback/MVideoG.h"
-#include "ui/BButton.h"
-#include "ui/LTime.h"
 #include "ui/MError.h"
 #include "ui/MLoad.h"
 #include "ui/WFoot.h"
 #include "ui/WGain.h"
 #include "ui/WHead.h"
-#include "ui/WLoad.h"
-#include "ui/WLogo.h"
 #include "ui/WMain.h"
 #include "ui/WRate.h"
+#include "widgets/BButton.h"
+#include "widgets/LTime.h"
+#include "widgets/WLoad.h"
+#include "widgets/WLogo.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -63,7 +63,7 @@ class TestWMain : public QObject {
     WMain* Ready(QSize size = QSize(1000, 500)) {
         view = std::make_unique<WMain>();
         view->resize(size);
-        view->Init();
+        view->Init(new MImage(view.get()), new MText(view.get()));
         view->show();
         return view.get();
     }
@@ -122,10 +122,12 @@ private Q_SLOTS:
         QCOMPARE(main->Timer()->parentWidget(), static_cast<QWidget*>(main->Exam()));
         QCOMPARE(main->Exam()->layoutDirection(), Qt::RightToLeft);
         QVERIFY(main->Exam()->widgetResizable());
-        QCOMPARE(main->Text()->layoutDirection(), Qt::RightToLeft);
+        auto* text = qobject_cast<MText*>(main->Text());
+        QVERIFY(text);
+        QCOMPARE(text->layoutDirection(), Qt::RightToLeft);
         // Links go through the desktop's allow-list, never followed by the page itself.
-        QVERIFY(!main->Text()->openLinks());
-        QCOMPARE(main->Text()->document()->documentMargin(), 20.0);
+        QVERIFY(!text->openLinks());
+        QCOMPARE(text->document()->documentMargin(), 20.0);
         QCOMPARE(main->Side()->size(), QSize(34, 34));
         // The idle picture paints black over everything below it.
         const QImage idle = main->Logo()->grab().toImage();

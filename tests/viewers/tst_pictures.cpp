@@ -1,6 +1,6 @@
-#include "app/Edition.h"
 #include "app/Main.h"
-#include "app/Network.h"
+#include "base/Edition.h"
+#include "base/Network.h"
 #include "library/Pictures.h"
 #include "tools/tarnel-remote/Simulator.h"
 

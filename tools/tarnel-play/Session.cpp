@@ -1,5 +1,5 @@
 #include "Session.h"
-#include "playback/HandOver.h"
+#include "base/HandOver.h"
 
 #include <cstdio>
 
@@ -13,8 +13,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "app/Configs.h"
-#include "app/Edition.h"
+#include "base/Configs.h"
+#include "base/Edition.h"
 #include "playback/Player.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Edition.h"
+#include "base/Edition.h"
 #include "tools/tarnel-remote/Script.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Edition.h"
+#include "base/Edition.h"
 #include "tools/tarnel-remote/Parties.h"
 #include "tools/tarnel-remote/Script.h"
 #include "tools/tarnel-remote/TestCa.h"

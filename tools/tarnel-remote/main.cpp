@@ -1,7 +1,7 @@
 // tarnel-remote: the player's publisher service, delivery hosts and web site, simulated on one
 // loopback port that the player uses as its proxy. Prints "port N" and "ca PATH" once it listens.
 
-#include "app/Edition.h"
+#include "base/Edition.h"
 #include "tools/tarnel-remote/Simulator.h"
 
 #include <QCommandLineParser>

@@ -1,3 +1,4 @@
+#include "base/Build.h"
 #include "tools/vesk-pack/Info.h"
 #include "tools/vesk-pack/Packer.h"
 
@@ -11,7 +12,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kDefaultFormatVersion = 3;
+constexpr int kDefaultFormatVersion = build::FormatVersion;
 
 int Usage(QTextStream& err) {
     err << "usage: vesk-pack [--format-version N] INPUT OUTPUT\n"

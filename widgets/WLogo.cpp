@@ -1,4 +1,4 @@
-#include "ui/WLogo.h"
+#include "widgets/WLogo.h"
 
 #include <QCoreApplication>
 #include <QIcon>

@@ -1,6 +1,6 @@
-#include "ui/WSlider.h"
+#include "widgets/WSlider.h"
 
-#include "ui/RichText.h"
+#include "widgets/RichText.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "ui/WLoad.h"
+#include "widgets/WLoad.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

@@ -1,4 +1,4 @@
-#include "app/Network.h"
+#include "base/Network.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>

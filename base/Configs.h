@@ -11,6 +11,27 @@
 // module, written back one key at a time on the GUI thread.
 class Configs {
 public:
+    // Every stored setting; the stored key is the field's name.
+    enum Key {
+        Plang,
+        Ppause,
+        Pcont,
+        Prate,
+        Pratea,
+        Pgain,
+        Pcache,
+        Dlfrom,
+        Dltill,
+        Vlow,
+        Vgpu,
+        Vquality,
+        Adevice,
+        Arate,
+        Asample,
+        Amono,
+        Aamp
+    };
+
     Configs() = default;
     Configs(const Configs&) = delete;
     Configs& operator=(const Configs&) = delete;
@@ -18,13 +39,23 @@ public:
     // Reads every row of `configs` on the default connection into the record.
     void Load();
 
-    bool Update(const QString& key, const QByteArray& value);
-    bool Update(const QString& key, const QString& value);
-    bool Update(const QString& key, int value);
+    // Sets the setting and stores it, in one call (GUI thread); values out of a setting's range
+    // are brought into it as loading does. False when the store failed (the field is set anyway).
+    bool Set(Key key, int value);
+    bool Set(Key key, const QString& value);
+    // Stores what the field holds now: the rate and the volume follow their sliders while they
+    // move and are stored by the close sequence.
+    bool Store(Key key);
+    static QString Name(Key key);
 
-    void Lang(const QString& lang);
-    void Quality(int quality);
-    void DlTill(int hour);
+    void Lang(const QString& lang) { Set(Plang, lang); }
+    void Quality(int quality) { Set(Vquality, quality); }
+    void DlTill(int hour) { Set(Dltill, hour); }
+
+    // What the stored steps mean: the rate step 0..25 is 0.5x..3x, the volume 0..100 a gain.
+    static double RateOf(int step) { return step * 0.1 + 0.5; }
+    double Rate() const { return RateOf(prate); }
+    double Gain() const { return pgain * 0.01; }
 
     // The string settings the decoder thread reads while the GUI thread may replace them. Both
     // sides go through these accessors, which copy under `strings`; the plain fields are never
@@ -63,6 +94,10 @@ private:
     QString adevice = QStringLiteral("Default Output Device");
     QString asample = QStringLiteral("Auto");
     QSqlQuery query; // reused by every write; GUI thread only
+
+    bool Update(const QString& key, const QByteArray& value);
+    void Assign(Key key, const QByteArray& stored);
+    QByteArray Stored(Key key) const;
 };
 
 extern Configs* CONFS;

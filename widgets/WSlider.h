@@ -6,12 +6,7 @@
 #include <QString>
 #include <QVector>
 
-// One chapter mark of a medium: its title and the second it starts at.
-struct Chapter {
-    QString title;
-    int start = 0;
-};
-using Chapters = QVector<Chapter>;
+#include "base/Chapter.h"
 
 // Lets a left click put the slider's handle straight under the cursor instead of paging.
 class SClickable : public QProxyStyle {

@@ -1,4 +1,4 @@
-#include "ui/LTime.h"
+#include "widgets/LTime.h"
 
 #include <QTime>
 

@@ -1,4 +1,4 @@
-#include "ui/SVGIconEngine.h"
+#include "widgets/SVGIconEngine.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ui/RichText.h"
+#include "widgets/RichText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>

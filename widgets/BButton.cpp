@@ -1,4 +1,4 @@
-#include "ui/BButton.h"
+#include "widgets/BButton.h"
 
 BButton::BButton(const QString& name, const QString& tip, int iconSize, int width, int height, int padding,
                  QWidget* parent)
