@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Builds the playback engine's tests with ThreadSanitizer (build-tsan) and with AddressSanitizer
 # plus UndefinedBehaviorSanitizer (build-asan), and runs them (ctest -L engine) in both.
-# Usage: scripts/sanitizers.sh [tsan|asan]...   (default: both)
-# Exits non-zero when a configuration does not build, a test fails or a sanitizer reports.
+# Usage: scripts/sanitizers.sh [build|run] [tsan|asan]...
+#   build: configure and build only; run: run what was built; neither: both, one kind after the
+#   other. The kinds default to both. Each run gets a sound server of its own, so the two kinds
+#   may run at the same time.
+# Exits non-zero when a configuration does not build, a test fails or a sanitizer reports; the
+# last line of each kind says how it went.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh" || exit 1
-# shellcheck source=services.sh
-source "$root/scripts/services.sh"
+steps=(build run)
+case "${1:-}" in
+  build | run) steps=("$1"); shift ;;
+esac
 kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(tsan asan)
 for kind in "${kinds[@]}"; do
@@ -16,55 +21,93 @@ for kind in "${kinds[@]}"; do
     *) echo "unknown sanitizer: $kind" >&2; exit 2 ;;
   esac
 done
+"$root/scripts/setup.sh" || exit 1
+# shellcheck source=services.sh
+source "$root/scripts/services.sh"
 
 # Every report fails the test that made it; a run goes on after a report so that one run shows
 # them all (the process then exits with the sanitizer's code).
 # ThreadSanitizer writes its reports to files that tsan_triage.py then sorts: races inside the
 # uninstrumented libraries are listed, races in our code fail the run.
-tsan_logs="$root/build-tsan/tsan-logs"
-export TSAN_OPTIONS="halt_on_error=0 exitcode=0 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp log_path=$tsan_logs/report"
-# Full stacks on every allocation, so that leak suppressions can name the library call that made it.
 export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 abort_on_error=1 detect_stack_use_after_return=1 fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 
+# The engine tests are whatever carries the label; each test is built by its own name, which
+# brings the tools it depends on and only the libraries it links.
+engine_targets() {
+  (cd "$1" && ctest -N -L engine | sed -n 's/^ *Test *#[0-9]*: *//p')
+}
+
+build_kind() {
+  local kind=$1 dir=$2 flags
+  case "$kind" in
+    tsan) flags=thread ;;
+    asan) flags=address,undefined ;;
+  esac
+  echo "== $kind: configure and build ($dir)"
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_SANITIZE="$flags" >/dev/null ||
+    { echo "configure failed"; return 1; }
+  local targets
+  mapfile -t targets < <(engine_targets "$dir")
+  [ ${#targets[@]} -gt 0 ] || { echo "no engine tests found"; return 1; }
+  cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}" || { echo "build failed"; return 1; }
+}
+
+# A PulseAudio daemon with a null sink of the usual name, private to one run; its socket is
+# exported to everything the run starts.
+private_sound_server() {
+  local home=$1
+  rm -rf "$home" && mkdir -p "$home"
+  PULSE_RUNTIME_PATH="$home" PULSE_STATE_PATH="$home" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    --use-pid-file=no --load="module-null-sink sink_name=nullsink" \
+    --load="module-native-protocol-unix socket=$home/native" >/dev/null 2>&1 &
+  sound_pid=$!
+  export PULSE_SERVER="unix:$home/native"
+  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  pactl set-default-sink nullsink >/dev/null 2>&1
+}
+
+run_kind() {
+  local kind=$1 dir=$2 scale result=ok
+  case "$kind" in
+    tsan) scale=6 ;;
+    asan) scale=4 ;;
+  esac
+  local logs="$dir/tsan-logs"
+  if [ "$kind" = tsan ]; then
+    rm -rf "$logs" && mkdir -p "$logs"
+    export TSAN_OPTIONS="halt_on_error=0 exitcode=0 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp log_path=$logs/report"
+  fi
+  private_sound_server "$dir/sound"
+  echo "== $kind: run $(engine_targets "$dir" | tr '\n' ' ')"
+  # Time limits inside the tests stretch by this factor; what they check does not change.
+  if ! (cd "$dir" && TARNEL_TIME_SCALE=$scale ctest -L engine --output-on-failure); then
+    result="tests failed"
+  fi
+  kill "$sound_pid" 2>/dev/null
+  wait "$sound_pid" 2>/dev/null
+  if [ "$kind" = tsan ] && ! (shopt -s nullglob; python3 "$root/scripts/tsan_triage.py" "$root" "$logs"/report*); then
+    [ "$result" = ok ] && result="races reported in our code"
+  fi
+  echo "$result"
+  [ "$result" = ok ]
+}
+
 status=0
 summary=()
 for kind in "${kinds[@]}"; do
-  case "$kind" in
-    tsan) flags=thread scale=6 ;;
-    asan) flags=address,undefined scale=3 ;;
-  esac
   dir="$root/build-$kind"
   started=$SECONDS
   result=ok
-  echo "== $kind: configure and build ($dir)"
-  if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_SANITIZE="$flags" >/dev/null; then
-    result="configure failed"
-  else
-    # The engine tests are whatever carries the label; each test is built by its own name, which
-    # brings the tools it depends on.
-    mapfile -t targets < <(cd "$dir" && ctest -N -L engine | sed -n 's/^ *Test *#[0-9]*: *//p')
-    if [ ${#targets[@]} -eq 0 ]; then
-      result="no engine tests found"
-    elif ! cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"; then
-      result="build failed"
-    else
-      built=$((SECONDS - started))
-      echo "== $kind: run ${targets[*]}"
-      # Time limits inside the tests stretch by this factor; what they check does not change.
-      [ "$kind" = tsan ] && rm -rf "$tsan_logs" && mkdir -p "$tsan_logs"
-      if ! (cd "$dir" && TARNEL_TIME_SCALE=$scale ctest -L engine --output-on-failure); then
-        result="tests failed"
-      fi
-      if [ "$kind" = tsan ] && ! (shopt -s nullglob; python3 "$root/scripts/tsan_triage.py" "$root" "$tsan_logs"/report*); then
-        [ "$result" = ok ] && result="races reported in our code"
-      fi
+  for step in "${steps[@]}"; do
+    if ! "${step}_kind" "$kind" "$dir"; then
+      result="$step failed"
+      break
     fi
-  fi
+  done
   [ "$result" = ok ] || status=1
-  summary+=("$kind: $result, build ${built:-?} s, total $((SECONDS - started)) s")
-  unset built
+  summary+=("$kind ${steps[*]}: $result, $((SECONDS - started)) s")
 done
 printf '%s\n' "${summary[@]}"
 exit $status
