@@ -27,6 +27,10 @@ Decoder::Decoder()
     audioFrame = av_frame_alloc();
     videoFrame = av_frame_alloc();
     moveToThread(this);
+    // Emitted on the decoder thread as it finishes, after everything it did for this object.
+    connect(
+        this, &QThread::finished, this, [this] { ended.store(true, std::memory_order_release); },
+        Qt::DirectConnection);
     start(QThread::TimeCriticalPriority);
 }
 
@@ -34,6 +38,7 @@ Decoder::~Decoder() {
     Stop();
     quit();
     wait();
+    (void)ended.load(std::memory_order_acquire);
     // The downloader's thread reads the fields declared after it, which go first: it ends here.
     downloader.reset();
     player->Halt();

@@ -185,6 +185,10 @@ private:
     std::atomic<int> kept{0};
     std::atomic<int> declared{0}; // bytes of the complete media file; also read by DlTimeEmit
     std::atomic<int> dropped{0};
+    // Set by the decoder thread as the very last thing it does, read by the destructor after
+    // wait(): QThread::wait orders the thread's end under Qt's own lock, which the race detector
+    // cannot see; this makes the order plain to it as well.
+    std::atomic<bool> ended{false};
 
     std::mutex dlLock;   // one available-time walk at a time; guards indexCursor
     int indexCursor = 0; // audio index entry reached by the last walk
