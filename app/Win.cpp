@@ -4,6 +4,7 @@
 #include "base/Bidi.h"
 #include "base/Configs.h"
 #include "base/Network.h"
+#include "downloads/SDownloads.h"
 #include "library/Icon.h"
 #include "library/MImage.h"
 #include "library/MText.h"
@@ -51,6 +52,10 @@ Win::Win() {
     grid->addWidget(main, 0, 0);
 
     side = new WSide(this);
+    downloads = new SDownloads(side);
+    side->SetDownloads(downloads);
+    // Until the settings page applies it, the stored window applies at start.
+    downloads->Set(CONFS->dlfrom, CONFS->dltill);
     side->Home();
     ApplyLayout();
 

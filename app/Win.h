@@ -31,6 +31,7 @@ class WContent;
 class WExam;
 class MImage;
 class MText;
+class SDownloads;
 class WMain;
 class WMedia;
 class WSide;
@@ -88,7 +89,7 @@ public:
 
     QByteArray Lid() const override { return lid; }
     QByteArray Cid() const override { return cid; }
-    QSqlQuery& DownloadQuery() override { return downloadQuery; }
+    QSqlQuery& DownloadQuery() override;
     void Queued(const QueuedFile& file) override;
 
     void SideTog();
@@ -99,6 +100,7 @@ public:
     MImage* Picture() const { return pictureView; }
     MText* Text() const { return textView; }
     WSide* Side() const { return side; }
+    SDownloads* Downloads() const { return downloads; }
     Decoder* GetDecoder() const { return decoder; }
     QNetworkAccessManager& Net() { return net; }
     bool IsPlaying() const { return playing; }
@@ -171,9 +173,9 @@ private:
     MImage* pictureView = nullptr; // the player view's picture viewer (a child of main)
     MText* textView = nullptr;     // the player view's text viewer (a child of main)
     WSide* side = nullptr;
+    SDownloads* downloads = nullptr; // the side panel's download page (a child of side)
     QVector<QPair<qint16, qint16>> spans;
     PowerAssertion power;
-    QSqlQuery downloadQuery;
 };
 
 template <typename T> QByteArray Win::Num2Buf(T value) {

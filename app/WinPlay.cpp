@@ -5,6 +5,7 @@
 #include "base/Configs.h"
 #include "base/Failure.h"
 #include "base/HandOver.h"
+#include "downloads/SDownloads.h"
 #include "library/MImage.h"
 #include "library/MText.h"
 #include "library/WContent.h"
@@ -290,10 +291,14 @@ void Win::ShowExam(WContent*) {
     main->Side()->show();
 }
 
-void Win::PauseDownload(bool, const QByteArray&) {
-    // The download queue pauses the background fetch of the playing file here once it exists.
+void Win::PauseDownload(bool pause, const QByteArray& mid) {
+    downloads->Pause(pause, mid);
 }
 
-void Win::Queued(const QueuedFile&) {
-    // The download queue adds its list row and picks the next file here once it exists.
+void Win::Queued(const QueuedFile& file) {
+    downloads->Add(file);
+}
+
+QSqlQuery& Win::DownloadQuery() {
+    return downloads->Query();
 }

@@ -35,8 +35,8 @@ public:
     // The download queue's statement object. The tree prepares and runs its insert on it so that
     // the queue's own object answers for the new row's id.
     virtual QSqlQuery& DownloadQuery() = 0;
-    // Seam to the download queue: a row was inserted; the queue adds its list row, hides its
-    // "empty" note and picks the next file to fetch.
+    // A row was inserted: the download queue adds its list row, hides its "empty" note and picks
+    // the next file to fetch.
     virtual void Queued(const QueuedFile& file) = 0;
 
     // The host of `widget`'s window, or none.

@@ -223,7 +223,7 @@ void WMedia::Enqueue(int variant) {
     if (!query.exec())
         return;
     file.id = query.lastInsertId().toLongLong();
-    // Seam: from here the queue shows its new row, hides its "empty" note and calls SDownloads::Next.
+    // The window hands it to the download queue, which shows its row and picks the next file.
     host->Queued(file);
 }
 

@@ -392,4 +392,54 @@
       <translation>خطای %1 هنگام دانلود از %2</translation>
     </message>
   </context>
+  <context>
+    <name>SDownloads</name>
+    <message>
+      <source>Download List</source>
+      <translation>فهرست دانلود</translation>
+    </message>
+    <message>
+      <source>Reset Errors</source>
+      <translation>بازنشانی خطاها</translation>
+    </message>
+    <message>
+      <source>Pause/Download</source>
+      <translation>توقف/دانلود</translation>
+    </message>
+    <message>
+      <source>Downloads Help</source>
+      <translation>راهنمای دانلود</translation>
+    </message>
+    <message>
+      <source>Downloads Off.</source>
+      <translation>&lt;div style="margin-bottom:2px;"&gt;&lt;b&gt;دانلود زمان‌بندی‌شده غیرفعال است.&lt;/b&gt;&lt;/div&gt;&lt;br/&gt;&lt;div&gt;برای فعال کردن دانلود زمان‌بندی‌شده، ساعت شروع و پایان دانلود را در تنظیمات برنامه تعیین کنید.&lt;/div&gt;</translation>
+    </message>
+    <message>
+      <source>Downloads Empty.</source>
+      <translation>&lt;div style="margin-bottom:2px;"&gt;&lt;b&gt;هیچ فایلی به فهرست دانلود افزوده نشده است.&lt;/b&gt;&lt;/div&gt;&lt;br/&gt;&lt;div&gt;برای افزودن فایل به فهرست دانلود، روی آن کلیک راست کنید و افزودن به فهرست دانلود را برگزینید.&lt;/div&gt;</translation>
+    </message>
+  </context>
+  <context>
+    <name>WDownload</name>
+    <message>
+      <source>Download Delete</source>
+      <translation>حذف</translation>
+    </message>
+    <message>
+      <source>File Space.</source>
+      <translation>فضای کافی روی دیسک برای ذخیره فایل وجود نداشت.</translation>
+    </message>
+    <message>
+      <source>File Open %1.</source>
+      <translation>هنگام باز کردن فایل خطای %1 رخ داد.</translation>
+    </message>
+    <message>
+      <source>File Write %1.</source>
+      <translation>هنگام نوشتن فایل خطای %1 رخ داد.</translation>
+    </message>
+    <message>
+      <source>DL Limited.</source>
+      <translation>دسترسی به این بخش به یکی از دلایلی مانند نگذراندن آزمون پیش‌نیاز، پرداخت‌نکردن اقساط یا... ممکن نیست. برای اطلاعات بیشتر با پشتیبانی تماس بگیرید.</translation>
+    </message>
+  </context>
 </TS>

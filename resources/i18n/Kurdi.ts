@@ -392,4 +392,54 @@
       <translation>هەڵەی %1 لە کاتی داگرتن لە %2ەوە</translation>
     </message>
   </context>
+  <context>
+    <name>SDownloads</name>
+    <message>
+      <source>Download List</source>
+      <translation>لیستی داگرتن</translation>
+    </message>
+    <message>
+      <source>Reset Errors</source>
+      <translation>ڕێکخستنەوەی هەڵەکان</translation>
+    </message>
+    <message>
+      <source>Pause/Download</source>
+      <translation>ڕاگرتن/داگرتن</translation>
+    </message>
+    <message>
+      <source>Downloads Help</source>
+      <translation>یارمەتی داگرتن</translation>
+    </message>
+    <message>
+      <source>Downloads Off.</source>
+      <translation>&lt;div style="margin-bottom:2px;"&gt;&lt;b&gt;داگرتنی خشتەکراو ناچالاکە.&lt;/b&gt;&lt;/div&gt;&lt;br/&gt;&lt;div&gt;بۆ چالاککردنی داگرتنی خشتەکراو، کاتی دەستپێک و کۆتایی داگرتن لە ڕێکخستنەکانی بەرنامەکەدا دیاری بکە.&lt;/div&gt;</translation>
+    </message>
+    <message>
+      <source>Downloads Empty.</source>
+      <translation>&lt;div style="margin-bottom:2px;"&gt;&lt;b&gt;هیچ فایلێک زیاد نەکراوە بۆ لیستی داگرتن.&lt;/b&gt;&lt;/div&gt;&lt;br/&gt;&lt;div&gt;بۆ زیادکردنی فایلێک بۆ لیستی داگرتن، کلیکی ڕاستی لەسەر بکە و زیادکردن بۆ لیستی داگرتن هەڵبژێرە.&lt;/div&gt;</translation>
+    </message>
+  </context>
+  <context>
+    <name>WDownload</name>
+    <message>
+      <source>Download Delete</source>
+      <translation>سڕینەوە</translation>
+    </message>
+    <message>
+      <source>File Space.</source>
+      <translation>شوێنی پێویست لەسەر دیسک نەبوو بۆ پاشەکەوتکردنی فایلەکە.</translation>
+    </message>
+    <message>
+      <source>File Open %1.</source>
+      <translation>لە کاتی کردنەوەی فایلەکەدا هەڵەی %1 ڕوویدا.</translation>
+    </message>
+    <message>
+      <source>File Write %1.</source>
+      <translation>لە کاتی نووسینی فایلەکەدا هەڵەی %1 ڕوویدا.</translation>
+    </message>
+    <message>
+      <source>DL Limited.</source>
+      <translation>دەستگەیشتن بەم بەشە بەهۆی یەکێک لە هۆکارەکانی وەک تێنەپەڕاندنی تاقیکردنەوەی پێشمەرج، نەدانی قیستەکان یان... ناکرێت. بۆ زانیاریی زیاتر پەیوەندی بە پشتگیرییەوە بکە.</translation>
+    </message>
+  </context>
 </TS>

@@ -4,6 +4,7 @@
 
 #include <QSslSocket>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -172,6 +173,12 @@ void Connection::Dispatch(Request& r, const QByteArray& target) {
         answer = Parties::Text(shaping.status, QByteArray::number(shaping.status) + " by script\n");
         if (!shaping.location.isEmpty())
             answer.Header("Location", shaping.location.toUtf8());
+    } else if (shaping.whole) {
+        Request whole = r;
+        QUrlQuery query(whole.query);
+        query.removeAllQueryItems(QStringLiteral("bytes"));
+        whole.query = query.toString(QUrl::FullyEncoded);
+        answer = simulator->parties.Respond(whole, simulator->script);
     } else {
         answer = simulator->parties.Respond(r, simulator->script);
     }

@@ -26,8 +26,8 @@ bool Integer(const QJsonObject& o, const QString& key, qint64 min, qint64* out, 
 }
 
 bool ParseRule(const QJsonObject& o, Rule* r, QString* error) {
-    static const QSet<QString> known = {"host",     "path",       "status",      "location",
-                                        "throttle", "drop_after", "stall_after", "count"};
+    static const QSet<QString> known = {"host",       "path",        "status", "location", "throttle",
+                                        "drop_after", "stall_after", "count",  "whole"};
     for (auto it = o.begin(); it != o.end(); ++it) {
         if (!known.contains(it.key())) {
             *error = QStringLiteral("unknown rule key \"%1\"").arg(it.key());
@@ -41,6 +41,7 @@ bool ParseRule(const QJsonObject& o, Rule* r, QString* error) {
     }
     r->path = o.value(QStringLiteral("path")).toString();
     r->location = o.value(QStringLiteral("location")).toString();
+    r->whole = o.value(QStringLiteral("whole")).toBool();
     qint64 status = 0, count = -1;
     if (!Integer(o, QStringLiteral("status"), 0, &status, error) ||
         !Integer(o, QStringLiteral("throttle"), 0, &r->throttle, error) ||

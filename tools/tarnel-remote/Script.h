@@ -18,9 +18,10 @@ struct Rule {
     qint64 throttle = 0;    // body bytes per second; 0 sends as fast as the connection takes them
     qint64 dropAfter = -1;  // close the connection once this many body bytes went out
     qint64 stallAfter = -1; // send this many body bytes, then nothing while the connection stays open
+    bool whole = false;     // a delivery host's answer ignores "bytes" and sends the file from 0
     int count = -1;         // how many requests the rule shapes; -1 has no end
 
-    bool Shapes() const { return status || throttle > 0 || dropAfter >= 0 || stallAfter >= 0; }
+    bool Shapes() const { return status || whole || throttle > 0 || dropAfter >= 0 || stallAfter >= 0; }
 };
 
 // The per-run settings of the simulator, normally read from a JSON file:

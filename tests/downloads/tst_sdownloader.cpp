@@ -1,0 +1,397 @@
+// The background downloader on its own thread, fetching from the simulator's delivery hosts on
+// loopback: the requests it sends, its retries, redirects and restarts, and its reports.
+#include <memory>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDevice>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "base/Edition.h"
+#include "downloads/SDownloader.h"
+#include "support/Files.h"
+#include "support/Timing.h"
+#include "tools/tarnel-remote/Simulator.h"
+
+using files::ReadAll;
+using timing::Scaled;
+
+namespace {
+
+const char* const kLid = "5e1d0c0ffee0000000000001";
+const char* const kCid = "5e1d0c0ffee0000000000002";
+const char* const kName = "5e1d0c0ffee00000000000a1.vesk";
+constexpr int kSize = 300 * 1024;
+
+struct Report {
+    int entry;
+    double progress;
+    int code;
+    int detail;
+};
+
+QByteArray Hash(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
+class TstSDownloader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void completeFileMakesNoRequest_data();
+    void completeFileMakesNoRequest();
+    void emptyFileIsFetchedWhole();
+    void partialFileResumesFromItsLength();
+    void failuresRetryAlternatingTheScheme();
+    void redirectNamesTheHost();
+    void status400StartsTheFileAgain();
+    void refusedStatusesEndTheFile_data();
+    void refusedStatusesEndTheFile();
+    void answerLongerThanTheRestIsNotWritten();
+    void unopenableFileFails();
+    void negativeSizeIsRefused();
+    void stopDuringTheRetryPauseEndsPromptly();
+    void stopWithWaitReturnsOnceTheFileIsLetGo();
+    void notEnoughSpaceFails();
+    void writeFailureEndsTheFileOnlyWhenStopped();
+    void realPauseBeforeARetry();
+
+private:
+    void Start(const QString& path, int size, int entry = 7);
+    bool UntilFinal(int ms = 20000);
+    const Report* Final() const;
+    QVector<remote::Request> Delivery() const;
+    void Script(const QByteArray& json);
+    QString Local() const { return folder.filePath(kName); }
+
+    QTemporaryDir root;
+    QTemporaryDir folder;
+    std::unique_ptr<remote::Simulator> sim;
+    Edition edition;
+    std::unique_ptr<SDownloader> d;
+    QByteArray served;
+    QVector<Report> reports;
+};
+
+void TstSDownloader::initTestCase() {
+    QVERIFY(root.isValid() && folder.isValid());
+    const Edition hosts = Edition::Load(QString());
+    sim = std::make_unique<remote::Simulator>(hosts, root.path());
+    const QString problem = sim->Start();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    edition = hosts;
+    edition.proxy = QStringLiteral("http://127.0.0.1:%1").arg(sim->Port());
+    edition.caFile = sim->CaFile();
+    served.resize(kSize);
+    QRandomGenerator gen(32);
+    for (char& c : served)
+        c = static_cast<char>(gen.generate());
+    const QString dir = root.filePath(QStringLiteral("%1/%2").arg(kLid, kCid));
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(files::WriteAll(dir + QLatin1Char('/') + kName, served));
+}
+
+void TstSDownloader::init() {
+    QFile::remove(Local());
+    reports.clear();
+    sim->ClearRequests();
+    sim->SetScript(remote::Script());
+    d = std::make_unique<SDownloader>();
+    d->Configure(edition);
+    d->SetRetryPause(200);
+    connect(d.get(), &SDownloader::Reported, this, [this](int entry, double progress, int code, int detail) {
+        reports.append({entry, progress, code, detail});
+    });
+}
+
+void TstSDownloader::cleanup() {
+    d->Stop(true);
+    d.reset();
+}
+
+void TstSDownloader::Start(const QString& path, int size, int entry) {
+    const QString url = QStringLiteral("http%1://dl%2.") + edition.cdnDomain +
+                        QStringLiteral("/%1/%2/%3").arg(kLid, kCid, kName);
+    d->Start(url, path, size, entry);
+}
+
+bool TstSDownloader::UntilFinal(int ms) {
+    return QTest::qWaitFor([this] { return Final() != nullptr; }, Scaled(ms));
+}
+
+// The report that ends the file: the one with a code, or the lone report of a file found complete.
+const Report* TstSDownloader::Final() const {
+    for (int i = reports.size() - 1; i >= 0; --i)
+        if (reports[i].code != 0)
+            return &reports[i];
+    return reports.size() == 1 && reports[0].progress >= 1 ? &reports[0] : nullptr;
+}
+
+QVector<remote::Request> TstSDownloader::Delivery() const {
+    QVector<remote::Request> out;
+    // The fetches themselves; an https one is also recorded as the CONNECT that opened its tunnel.
+    for (const remote::Request& r : sim->Requests())
+        if (r.role == remote::Role::Delivery && r.method == QLatin1String("GET"))
+            out.append(r);
+    return out;
+}
+
+void TstSDownloader::Script(const QByteArray& json) {
+    QString error;
+    const remote::Script s = remote::Script::FromJson(QByteArray(json).replace('\'', '"'), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    sim->SetScript(s);
+}
+
+void TstSDownloader::completeFileMakesNoRequest_data() {
+    QTest::addColumn<int>("length");
+    QTest::newRow("exactly the size") << kSize;
+    QTest::newRow("longer than the size") << kSize + 10;
+}
+
+void TstSDownloader::completeFileMakesNoRequest() {
+    QFETCH(int, length);
+    QVERIFY(files::WriteAll(Local(), served + QByteArray(length - kSize, 'x')));
+    Start(Local(), kSize);
+    QVERIFY(UntilFinal());
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports[0].entry, 7);
+    QCOMPARE(reports[0].progress, 1.0);
+    QCOMPARE(reports[0].code, 0);
+    QVERIFY(!d->Busy());
+    QTest::qWait(200);
+    QVERIFY(Delivery().isEmpty());
+    QCOMPARE(QFileInfo(Local()).size(), qint64(length)); // left as it was
+}
+
+void TstSDownloader::emptyFileIsFetchedWhole() {
+    Start(Local(), kSize);
+    QVERIFY(UntilFinal());
+    const QVector<remote::Request> got = Delivery();
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].scheme, QString("http"));
+    QCOMPARE(got[0].hostNumber, 0);
+    QCOMPARE(got[0].path, QString("/%1/%2/%3").arg(kLid, kCid, kName));
+    QCOMPARE(got[0].query, QString("r=0&f=3&v=32&bytes=0"));
+    QVERIFY(!got[0].headers.contains("range"));
+    QCOMPARE(Hash(ReadAll(Local())), Hash(served));
+    // The first report is the current percentage; progress only grows; the last ends the file.
+    QCOMPARE(reports.first().progress, 0.0);
+    for (int i = 1; i < reports.size(); ++i)
+        QVERIFY(reports[i].progress >= reports[i - 1].progress);
+    QCOMPARE(reports.last().progress, 1.0);
+    QCOMPARE(reports.last().code, int(SDownloader::Ended));
+    QVERIFY(!d->Busy());
+}
+
+void TstSDownloader::partialFileResumesFromItsLength() {
+    const int have = kSize / 2;
+    QVERIFY(files::WriteAll(Local(), served.left(have)));
+    Start(Local(), kSize);
+    QVERIFY(UntilFinal());
+    QCOMPARE(reports.first().progress, 0.5);
+    QCOMPARE(reports.first().code, 0);
+    QCOMPARE(Delivery().value(0).Query("bytes"), QString::number(have));
+    QCOMPARE(Hash(ReadAll(Local())), Hash(served));
+}
+
+// A connection that drops after some bytes: the next try waits, counts up r and alternates
+// between plain http (even r) and https (odd r), each from what is on disk by then.
+void TstSDownloader::failuresRetryAlternatingTheScheme() {
+    Script("{'rules': [{'host': 'dl0', 'drop_after': 40000, 'count': 3}]}");
+    Start(Local(), kSize);
+    QVERIFY(UntilFinal(60000));
+    const QVector<remote::Request> got = Delivery();
+    QCOMPARE(got.size(), 4);
+    const QStringList schemes{"http", "https", "http", "https"};
+    for (int i = 0; i < got.size(); ++i) {
+        QCOMPARE(got[i].scheme, schemes[i]);
+        QCOMPARE(got[i].hostNumber, 0);
+        QCOMPARE(got[i].Query("r"), QString::number(i));
+        QCOMPARE(got[i].Query("bytes"), QString::number(40000 * i));
+    }
+    QCOMPARE(Hash(ReadAll(Local())), Hash(served));
+    QCOMPARE(Final()->code, int(SDownloader::Ended));
+}
+
+void TstSDownloader::redirectNamesTheHost() {
+    Script("{'rules': [{'host': 'dl0', 'status': 302, 'count': 1}, {'host': 'dl2', 'drop_after': 1000, "
+           "'count': 1}]}");
+    Start(Local(), kSize);
+    QVERIFY(UntilFinal(30000));
+    const QVector<remote::Request> got = Delivery();
+    QCOMPARE(got.size(), 3);
+    QCOMPARE(got[1].hostNumber, 2);
+    QCOMPARE(got[1].Query("r"), QString("0"));
+    // The retry after the host named by the redirect stays on that host.
+    QCOMPARE(got[2].hostNumber, 2);
+    QCOMPARE(got[2].Query("r"), QString("1"));
+    QCOMPARE(Hash(ReadAll(Local())), Hash(served));
+}
+
+void TstSDownloader::status400StartsTheFileAgain() {
+    QVERIFY(files::WriteAll(Local(), QByteArray(5000, 'g'))); // what is on disk is not the server's file
+    Script("{'rules': [{'host': 'dl0', 'status': 400, 'count': 1}]}");
+    Start(Local(), kSize);
+    QVERIFY(UntilFinal(30000));
+    const QVector<remote::Request> got = Delivery();
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got[0].query, QString("r=0&f=3&v=32&bytes=5000"));
+    QCOMPARE(got[1].query, QString("r=0&f=0&v=32&bytes=0"));
+    QCOMPARE(got[1].hostNumber, 0);
+    QCOMPARE(Hash(ReadAll(Local())), Hash(served));
+}
+
+void TstSDownloader::refusedStatusesEndTheFile_data() {
+    QTest::addColumn<int>("status");
+    QTest::newRow("401") << 401;
+    QTest::newRow("499 refused") << 499;
+    QTest::newRow("503") << 503;
+}
+
+void TstSDownloader::refusedStatusesEndTheFile() {
+    QFETCH(int, status);
+    QVERIFY(files::WriteAll(Local(), served.left(kSize / 4)));
+    Script(QStringLiteral("{'rules': [{'host': 'dl0', 'status': %1}]}").arg(status).toUtf8());
+    Start(Local(), kSize);
+    QVERIFY(UntilFinal());
+    QCOMPARE(Delivery().size(), 1);
+    QCOMPARE(Final()->code, status);
+    QCOMPARE(Final()->progress, 0.25);
+    QCOMPARE(QFileInfo(Local()).size(), qint64(kSize / 4));
+    QVERIFY(!d->Busy());
+}
+
+// A server that ignores "bytes" sends the whole file again: none of it may land after what is on
+// disk, and the file never grows past its size or counts as complete.
+void TstSDownloader::answerLongerThanTheRestIsNotWritten() {
+    QVERIFY(files::WriteAll(Local(), served.left(1000)));
+    Script("{'rules': [{'host': 'dl0', 'whole': true}]}");
+    Start(Local(), kSize);
+    QVERIFY(UntilFinal());
+    QCOMPARE(Final()->code, int(SDownloader::Overlong));
+    QVERIFY(Final()->progress < 1);
+    QCOMPARE(ReadAll(Local()), served.left(1000));
+}
+
+void TstSDownloader::unopenableFileFails() {
+    Start(folder.filePath(QStringLiteral("no such folder/") + kName), kSize);
+    QVERIFY(UntilFinal());
+    QCOMPARE(Final()->code, int(SDownloader::OpenFailed));
+    QCOMPARE(Final()->detail, int(QFileDevice::OpenError));
+    QCOMPARE(Final()->progress, 0.0);
+    QVERIFY(Delivery().isEmpty());
+}
+
+void TstSDownloader::negativeSizeIsRefused() {
+    Start(Local(), -5);
+    QVERIFY(UntilFinal());
+    QVERIFY(Final()->code > 0);
+    QVERIFY(Final()->progress < 1);
+    QVERIFY(!QFile::exists(Local()));
+    QVERIFY(Delivery().isEmpty());
+}
+
+void TstSDownloader::stopDuringTheRetryPauseEndsPromptly() {
+    d->SetRetryPause(60000);
+    Script("{'rules': [{'host': 'dl0', 'drop_after': 1000}]}");
+    Start(Local(), kSize);
+    QVERIFY(QTest::qWaitFor([this] { return Delivery().size() == 1; }, Scaled(10000)));
+    QTest::qWait(300); // inside the pause by now
+    QElapsedTimer clock;
+    clock.start();
+    d->Stop(false);
+    QVERIFY(UntilFinal(10000));
+    // Far sooner than the minute the pause would have lasted.
+    QVERIFY2(clock.elapsed() < Scaled(5000), qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(Final()->code, int(SDownloader::Ended));
+    QCOMPARE(Delivery().size(), 1);
+    QVERIFY(!d->Busy());
+}
+
+// Playback of the file being fetched waits for it: once Stop(true) returns, the downloader no
+// longer has the file open, and what it wrote is on disk.
+void TstSDownloader::stopWithWaitReturnsOnceTheFileIsLetGo() {
+    Script("{'rules': [{'host': 'dl0', 'throttle': 50000}]}");
+    Start(Local(), kSize);
+    QVERIFY(QTest::qWaitFor([this] { return reports.size() >= 3; }, Scaled(10000)));
+    d->Stop(true);
+    QVERIFY(!d->Busy());
+    const qint64 length = QFileInfo(Local()).size();
+    QVERIFY(length > 0 && length < kSize);
+    QTest::qWait(300);
+    QCOMPARE(QFileInfo(Local()).size(), length);
+    QVERIFY(UntilFinal());
+    QCOMPARE(Final()->code, int(SDownloader::Ended));
+    QCOMPARE(ReadAll(Local()), served.left(static_cast<int>(length)));
+}
+
+void TstSDownloader::notEnoughSpaceFails() {
+    const files::SmallDisk mount(256);
+    if (!mount.Ok())
+        QSKIP(qPrintable(mount.Error()));
+    const QString path = QDir(mount.Path()).filePath(kName);
+    Start(path, kSize);
+    QVERIFY(UntilFinal());
+    QCOMPARE(Final()->code, int(SDownloader::NoSpace));
+    QVERIFY(Delivery().isEmpty());
+}
+
+// The disk fills up while the file arrives: the downloader keeps trying while it runs, and the
+// failed write is what the final report carries once it is stopped.
+void TstSDownloader::writeFailureEndsTheFileOnlyWhenStopped() {
+    const files::SmallDisk mount(512);
+    if (!mount.Ok())
+        QSKIP(qPrintable(mount.Error()));
+    Script("{'rules': [{'host': 'dl0', 'throttle': 60000}]}");
+    const QString path = QDir(mount.Path()).filePath(kName);
+    Start(path, kSize);
+    QVERIFY(QTest::qWaitFor([this] { return reports.size() >= 2; }, Scaled(10000)));
+    // Whatever room is left goes to another file.
+    QFile filler(QDir(mount.Path()).filePath(QStringLiteral("filler")));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    QVERIFY(QTest::qWaitFor([this] { return Delivery().size() >= 3; }, Scaled(20000)));
+    QVERIFY(Final() == nullptr);
+    QVERIFY(d->Busy());
+    d->Stop(false);
+    QVERIFY(UntilFinal());
+    QCOMPARE(Final()->code, int(SDownloader::WriteFailed));
+    QVERIFY(Final()->detail != 0);
+    QVERIFY(Final()->progress < 1);
+    QVERIFY(QFileInfo(path).size() < kSize);
+}
+
+// The one run of the real pause: the retry comes no sooner than 15 s after the failure.
+void TstSDownloader::realPauseBeforeARetry() {
+    d.reset();
+    d = std::make_unique<SDownloader>();
+    d->Configure(edition);
+    connect(d.get(), &SDownloader::Reported, this, [this](int entry, double progress, int code, int detail) {
+        reports.append({entry, progress, code, detail});
+    });
+    Script("{'rules': [{'host': 'dl0', 'drop_after': 1000, 'count': 1}]}");
+    QElapsedTimer clock;
+    clock.start();
+    Start(Local(), kSize);
+    QVERIFY(QTest::qWaitFor([this] { return Delivery().size() == 1; }, Scaled(10000)));
+    const qint64 first = clock.elapsed();
+    QVERIFY(UntilFinal(40000));
+    QCOMPARE(Delivery().size(), 2);
+    QVERIFY2(clock.elapsed() - first >= 14900, qPrintable(QString::number(clock.elapsed() - first)));
+    QCOMPARE(Hash(ReadAll(Local())), Hash(served));
+}
+
+QTEST_GUILESS_MAIN(TstSDownloader)
+#include "tst_sdownloader.moc"

@@ -1,0 +1,470 @@
+// The download queue and its page on a real database file, with the real background downloader
+// fetching from the simulator's delivery hosts on loopback.
+#include <memory>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "base/Configs.h"
+#include "base/Database.h"
+#include "base/Edition.h"
+#include "downloads/SDownloader.h"
+#include "downloads/SDownloads.h"
+#include "downloads/WDownload.h"
+#include "library/ContentHost.h"
+#include "support/Files.h"
+#include "support/Timing.h"
+#include "tools/tarnel-remote/Simulator.h"
+#include "widgets/BButton.h"
+#include "widgets/WLoad.h"
+
+using files::ReadAll;
+using timing::Scaled;
+
+namespace {
+
+const QByteArray kLid = QByteArray::fromHex("5e1d0c0ffee0000000000001");
+const QByteArray kCid = QByteArray::fromHex("5e1d0c0ffee0000000000002");
+constexpr int kSize = 200 * 1024;
+
+QByteArray Mid(int n) {
+    return QByteArray::fromHex(QByteArray("5e1d0c0ffee00000000000") + QByteArray::number(0xa0 + n, 16));
+}
+
+QString FileName(int n) {
+    return QString::fromLatin1(Mid(n).toHex()) + QStringLiteral(".vesk");
+}
+
+QByteArray Content(int n) {
+    QByteArray bytes(kSize, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 31 + n * 7) & 0xFF);
+    return bytes;
+}
+
+QImage Face(const QIcon& icon) {
+    return icon.pixmap(18, 18).toImage();
+}
+
+} // namespace
+
+class TstSDownloads : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void storedRowsAreListedInTableOrder();
+    void window_data();
+    void window();
+    void notesAndPauseButtonFollowTheWindow();
+    void pauseButtonShowsWhatAClickDoes_data();
+    void pauseButtonShowsWhatAClickDoes();
+    void queuedFilesAreFetchedOneAfterAnother();
+    void halfFileShowsFiftyPercent();
+    void failedRowIsSkippedUntilReset();
+    void allFailedLeavesTheLastAsCurrent();
+    void deletingTheFetchedEntryMovesOn();
+    void pauseForPlaybackWaitsForTheFileAndResumes();
+    void windowClosingWhileFetchingResumesLater();
+    void courseGoneFailsTheRow();
+    void faultsOnTheWayLeaveEveryFileWhole();
+    void duplicateIsRefused();
+    void longNameIsElided();
+
+private:
+    // A queue page on the test database whose clock reads `at` today.
+    SDownloads& Queue();
+    void At(const QTime& at) { now = QDateTime(QDate(2026, 12, 15), at); }
+    int Insert(int n, const QString& name = QString());
+    QueuedFile Queued(int n, int id, const QString& name = QString()) const;
+    void Script(const QByteArray& json);
+    QString Local(int n) const { return folder.filePath(FileName(n)); }
+    int Stored() const;
+
+    QTemporaryDir data;
+    QTemporaryDir root;
+    QTemporaryDir folder;
+    std::unique_ptr<remote::Simulator> sim;
+    Edition edition;
+    std::unique_ptr<Configs> configs;
+    std::unique_ptr<SDownloads> queue;
+    QDateTime now;
+};
+
+void TstSDownloads::initTestCase() {
+    Q_INIT_RESOURCE(tarnel);
+    QVERIFY(data.isValid() && root.isValid() && folder.isValid());
+    qputenv("TARNEL_DATA_DIR", data.path().toUtf8());
+    const Edition hosts = Edition::Load(QString());
+    sim = std::make_unique<remote::Simulator>(hosts, root.path());
+    const QString problem = sim->Start();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    edition = hosts;
+    edition.proxy = QStringLiteral("http://127.0.0.1:%1").arg(sim->Port());
+    edition.caFile = sim->CaFile();
+    const QString dir = root.filePath(QString::fromLatin1(kLid.toHex() + '/' + kCid.toHex()));
+    QVERIFY(QDir().mkpath(dir));
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY(files::WriteAll(dir + QLatin1Char('/') + FileName(n), Content(n)));
+    configs = std::make_unique<Configs>();
+    CONFS = configs.get();
+}
+
+void TstSDownloads::init() {
+    QFile::remove(Database::FilePath());
+    QVERIFY(Database::Open());
+    Database::Schema();
+    QSqlQuery course;
+    course.prepare("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, '{}', ?)");
+    course.addBindValue(kLid);
+    course.addBindValue(kCid);
+    course.addBindValue(folder.path());
+    QVERIFY(course.exec());
+    for (int n = 1; n <= 4; ++n)
+        QFile::remove(Local(n));
+    sim->ClearRequests();
+    sim->SetScript(remote::Script());
+    At(QTime(10, 0));
+}
+
+void TstSDownloads::cleanup() {
+    queue.reset();
+    Database::Close();
+}
+
+SDownloads& TstSDownloads::Queue() {
+    queue = std::make_unique<SDownloads>();
+    queue->Downloader()->Configure(edition);
+    queue->Downloader()->SetRetryPause(200);
+    queue->SetClock([this] { return now; });
+    return *queue;
+}
+
+int TstSDownloads::Insert(int n, const QString& name) {
+    QSqlQuery q;
+    q.prepare("INSERT INTO downloads (lid, cid, mid, low, size, name) VALUES (?, ?, ?, ?, ?, ?)");
+    q.addBindValue(kLid);
+    q.addBindValue(kCid);
+    q.addBindValue(Mid(n));
+    q.addBindValue(0);
+    q.addBindValue(kSize);
+    q.addBindValue(name.isEmpty() ? QStringLiteral("Lesson %1").arg(n) : name);
+    return q.exec() ? q.lastInsertId().toInt() : 0;
+}
+
+QueuedFile TstSDownloads::Queued(int n, int id, const QString& name) const {
+    QueuedFile f;
+    f.id = id;
+    f.lid = kLid;
+    f.cid = kCid;
+    f.mid = Mid(n);
+    f.size = kSize;
+    f.name = name.isEmpty() ? QStringLiteral("Lesson %1").arg(n) : name;
+    return f;
+}
+
+void TstSDownloads::Script(const QByteArray& json) {
+    QString error;
+    const remote::Script s = remote::Script::FromJson(QByteArray(json).replace('\'', '"'), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    sim->SetScript(s);
+}
+
+int TstSDownloads::Stored() const {
+    QSqlQuery q("SELECT COUNT(*) FROM downloads");
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+void TstSDownloads::storedRowsAreListedInTableOrder() {
+    const int a = Insert(3), b = Insert(1), c = Insert(2);
+    SDownloads& s = Queue();
+    const QList<WDownload*> rows = s.Entries();
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE((QList<int>{rows[0]->id, rows[1]->id, rows[2]->id}), (QList<int>{a, b, c}));
+    QCOMPARE(rows[0]->name, QString("Lesson 3"));
+    QCOMPARE(rows[1]->mid, Mid(1));
+    for (WDownload* r : rows)
+        QVERIFY(r->Percent()->text().isEmpty());
+    QVERIFY(s.EmptyNote()->isHidden());
+    // Before any window is set, scheduling is off.
+    QVERIFY(!s.OffNote()->isHidden());
+    queue.reset();
+
+    QSqlQuery("DELETE FROM downloads");
+    SDownloads& empty = Queue();
+    QVERIFY(empty.Entries().isEmpty());
+    QVERIFY(!empty.EmptyNote()->isHidden());
+}
+
+void TstSDownloads::window_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("till");
+    QTest::addColumn<QTime>("at");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<int>("timer"); // ms until the next look
+    const int hour = 3600 * 1000;
+    QTest::newRow("exactly at the start") << 8 << 12 << QTime(8, 0) << false << 1000;
+    QTest::newRow("a minute before") << 8 << 12 << QTime(7, 59) << false << 61000;
+    QTest::newRow("inside") << 8 << 12 << QTime(10, 0) << true << 2 * hour + 1000;
+    QTest::newRow("exactly at the end") << 8 << 12 << QTime(12, 0) << false << 20 * hour + 1000;
+    QTest::newRow("after the end") << 8 << 12 << QTime(23, 0) << false << 9 * hour + 1000;
+    QTest::newRow("all day") << 0 << 24 << QTime(10, 0) << true << 14 * hour + 1000;
+    QTest::newRow("all day, at midnight") << 0 << 24 << QTime(0, 0) << false << 1000;
+    QTest::newRow("all day, a second after midnight")
+        << 0 << 24 << QTime(0, 0, 1) << true << 24 * hour - 1000 + 1000;
+    QTest::newRow("until midnight") << 22 << 24 << QTime(23, 0) << true << hour + 1000;
+    QTest::newRow("a damaged hour is off") << 30 << 40 << QTime(10, 0) << false << -1;
+}
+
+void TstSDownloads::window() {
+    QFETCH(int, from);
+    QFETCH(int, till);
+    QFETCH(QTime, at);
+    QFETCH(bool, active);
+    QFETCH(int, timer);
+    SDownloads& s = Queue();
+    At(at);
+    s.Set(from, till);
+    QCOMPARE(s.Active(), active);
+    QCOMPARE(s.Timer()->isActive(), timer >= 0);
+    if (timer >= 0)
+        QCOMPARE(s.Timer()->interval(), timer);
+    QCOMPARE(s.Timer()->timerType(), Qt::VeryCoarseTimer);
+    QVERIFY(s.Timer()->isSingleShot());
+}
+
+void TstSDownloads::notesAndPauseButtonFollowTheWindow() {
+    SDownloads& s = Queue();
+    s.Set(-1, 0);
+    QVERIFY(!s.OffNote()->isHidden());
+    QVERIFY(s.PauseButton()->isHidden());
+    QVERIFY(!s.Timer()->isActive());
+    s.Set(8, 12);
+    QVERIFY(s.OffNote()->isHidden());
+    QVERIFY(!s.PauseButton()->isHidden());
+    Insert(1);
+    SDownloads& again = Queue();
+    QVERIFY(again.EmptyNote()->isHidden());
+}
+
+void TstSDownloads::pauseButtonShowsWhatAClickDoes_data() {
+    QTest::addColumn<QTime>("at");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<QString>("face");
+    QTest::newRow("open, paused") << QTime(10, 0) << true << ":/img/play_on.svg";
+    QTest::newRow("open, running") << QTime(10, 0) << false << ":/img/pause_on.svg";
+    QTest::newRow("closed, paused") << QTime(20, 0) << true << ":/img/play.svg";
+    QTest::newRow("closed, running") << QTime(20, 0) << false << ":/img/pause.svg";
+}
+
+void TstSDownloads::pauseButtonShowsWhatAClickDoes() {
+    QFETCH(QTime, at);
+    QFETCH(bool, paused);
+    QFETCH(QString, face);
+    SDownloads& s = Queue();
+    At(at);
+    s.Set(8, 12);
+    if (paused)
+        s.PauseButton()->click();
+    QCOMPARE(s.Paused(), paused);
+    QCOMPARE(Face(s.PauseButton()->icon()), Face(QIcon(face)));
+}
+
+void TstSDownloads::queuedFilesAreFetchedOneAfterAnother() {
+    SDownloads& s = Queue();
+    s.Set(0, 24);
+    for (int n = 1; n <= 3; ++n) {
+        const int id = Insert(n);
+        s.Add(Queued(n, id));
+    }
+    QVERIFY(s.EmptyNote()->isHidden());
+    QVERIFY(QTest::qWaitFor([&] { return s.Entries().isEmpty(); }, Scaled(30000)));
+    for (int n = 1; n <= 3; ++n)
+        QCOMPARE(ReadAll(Local(n)), Content(n));
+    QCOMPARE(Stored(), 0);
+    QVERIFY(!s.EmptyNote()->isHidden());
+    // One request each, in queue order: never two at once.
+    QStringList paths;
+    for (const remote::Request& r : sim->Requests())
+        if (r.role == remote::Role::Delivery && r.method == QLatin1String("GET"))
+            paths << r.path.section('/', -1);
+    QCOMPARE(paths, (QStringList{FileName(1), FileName(2), FileName(3)}));
+}
+
+void TstSDownloads::halfFileShowsFiftyPercent() {
+    QVERIFY(files::WriteAll(Local(1), Content(1).left(kSize / 2)));
+    Script("{'rules': [{'host': 'dl0', 'throttle': 20000}]}");
+    Insert(1);
+    SDownloads& s = Queue();
+    s.Set(0, 24);
+    WDownload* row = s.Entries().value(0);
+    QVERIFY(row);
+    QTRY_COMPARE_WITH_TIMEOUT(row->Percent()->text(), QString("50%"), Scaled(5000));
+    QVERIFY(row->Spinner() && row->Spinner()->isVisibleTo(row));
+}
+
+void TstSDownloads::failedRowIsSkippedUntilReset() {
+    Script("{'rules': [{'host': 'dl0', 'path': '/" + kLid.toHex() + "/" + kCid.toHex() + "/" +
+           FileName(1).toLatin1() + "', 'status': 499, 'count': 1}]}");
+    const int first = Insert(1);
+    Insert(2);
+    SDownloads& s = Queue();
+    s.Set(0, 24);
+    QVERIFY(QTest::qWaitFor([&] { return s.Entries().size() == 1; }, Scaled(20000)));
+    WDownload* failed = s.Entries().value(0);
+    QCOMPARE(failed->id, first);
+    QCOMPARE(failed->error, 499);
+    QVERIFY(failed->ErrorMark() && failed->ErrorMark()->isVisibleTo(failed));
+    QCOMPARE(failed->ErrorMark()->toolTip(), WDownload::Message(499, 0));
+    QVERIFY(!failed->ErrorMark()->toolTip().isEmpty());
+    QVERIFY(!s.ResetButton()->isHidden());
+    QVERIFY(!s.Downloader()->Busy());
+
+    s.ResetButton()->click();
+    QVERIFY(s.ResetButton()->isHidden());
+    QVERIFY(!failed->ErrorMark()->isVisibleTo(failed));
+    QVERIFY(QTest::qWaitFor([&] { return s.Entries().isEmpty(); }, Scaled(20000)));
+    QCOMPARE(ReadAll(Local(1)), Content(1));
+}
+
+void TstSDownloads::allFailedLeavesTheLastAsCurrent() {
+    Script("{'rules': [{'host': 'dl0', 'status': 401}]}");
+    Insert(1);
+    const int last = Insert(2);
+    SDownloads& s = Queue();
+    s.Set(0, 24);
+    QVERIFY(QTest::qWaitFor([&] { return s.Entries().value(1)->error == 401; }, Scaled(20000)));
+    QVERIFY(QTest::qWaitFor([&] { return !s.Downloader()->Busy(); }, Scaled(5000)));
+    const int requests = sim->Requests().size();
+    s.Next();
+    QCOMPARE(s.Current(), last);
+    QTest::qWait(200);
+    QCOMPARE(sim->Requests().size(), requests);
+}
+
+void TstSDownloads::deletingTheFetchedEntryMovesOn() {
+    Script("{'rules': [{'host': 'dl0', 'path': '/" + kLid.toHex() + "/" + kCid.toHex() + "/" +
+           FileName(1).toLatin1() + "', 'throttle': 20000}]}");
+    const int a = Insert(1), b = Insert(2), c = Insert(3);
+    SDownloads& s = Queue();
+    s.Set(0, 24);
+    QVERIFY(QTest::qWaitFor([&] { return !s.Entries()[0]->Percent()->text().isEmpty(); }, Scaled(10000)));
+    // Another row goes at once; the fetch goes on.
+    s.Delete(s.Find(c));
+    QVERIFY(s.Downloader()->Busy());
+    QCOMPARE(s.Current(), a);
+    QCOMPARE(Stored(), 2);
+    // The fetched row: its transfer ends, then the next row starts.
+    s.Delete(s.Find(a));
+    QVERIFY(QTest::qWaitFor([&] { return s.Entries().isEmpty(); }, Scaled(20000)));
+    QCOMPARE(ReadAll(Local(2)), Content(2));
+    QVERIFY(QFile::exists(Local(1))); // the file on disk stays
+    QVERIFY(QFileInfo(Local(1)).size() < kSize);
+    QVERIFY(!QFile::exists(Local(3)));
+    Q_UNUSED(b)
+}
+
+// The downloader sits in its pause before a retry, holding the file: the pause for playback
+// returns only once it has let go, however long that takes it.
+void TstSDownloads::pauseForPlaybackWaitsForTheFileAndResumes() {
+    Script("{'rules': [{'host': 'dl0', 'drop_after': 20000, 'count': 1}]}");
+    Insert(1);
+    SDownloads& s = Queue();
+    s.Downloader()->SetRetryPause(5000);
+    s.Set(0, 24);
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(Local(1)).size() == 20000; }, Scaled(10000)));
+    QTest::qWait(300);
+    QVERIFY(s.Downloader()->Busy());
+    s.Pause(true, Mid(1));
+    QVERIFY(!s.Downloader()->Busy());
+    QVERIFY(s.Paused());
+    QTest::qWait(300);
+    QCOMPARE(QFileInfo(Local(1)).size(), qint64(20000));
+    // Stopping the playback resumes the queue from what is on disk.
+    s.Pause(false, QByteArray());
+    QVERIFY(QTest::qWaitFor([&] { return s.Entries().isEmpty(); }, Scaled(20000)));
+    QCOMPARE(ReadAll(Local(1)), Content(1));
+    QStringList bytes;
+    for (const remote::Request& r : sim->Requests())
+        if (r.role == remote::Role::Delivery && r.method == QLatin1String("GET"))
+            bytes << r.Query("bytes");
+    QCOMPARE(bytes, (QStringList{"0", "20000"}));
+}
+
+void TstSDownloads::windowClosingWhileFetchingResumesLater() {
+    Script("{'rules': [{'host': 'dl0', 'throttle': 40000, 'count': 1}]}");
+    Insert(1);
+    SDownloads& s = Queue();
+    s.Set(8, 12);
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(Local(1)).size() > 0; }, Scaled(10000)));
+    s.Set(14, 16); // now (10:00) is outside
+    QVERIFY(!s.Active());
+    QVERIFY(QTest::qWaitFor([&] { return s.Entries()[0]->error == SDownloader::Ended; }, Scaled(5000)));
+    QVERIFY(!s.Downloader()->Busy());
+    // The window opens: the entry goes on.
+    At(QTime(14, 30));
+    s.Schedule();
+    QVERIFY(QTest::qWaitFor([&] { return s.Entries().isEmpty(); }, Scaled(20000)));
+    QCOMPARE(ReadAll(Local(1)), Content(1));
+}
+
+void TstSDownloads::courseGoneFailsTheRow() {
+    QSqlQuery("DELETE FROM courses");
+    Insert(1);
+    SDownloads& s = Queue();
+    s.Set(0, 24);
+    WDownload* row = s.Entries().value(0);
+    QVERIFY(row);
+    QCOMPARE(row->error, int(SDownloader::OpenFailed));
+    QVERIFY(row->ErrorMark() && !row->ErrorMark()->toolTip().isEmpty());
+    QTest::qWait(200);
+    QVERIFY(sim->Requests().isEmpty());
+}
+
+// Drops, redirects and restarts along the way, in the order the rules are used up: every file
+// still ends byte for byte the served one.
+void TstSDownloads::faultsOnTheWayLeaveEveryFileWhole() {
+    Script("{'rules': [{'host': 'dl0', 'drop_after': 30000, 'count': 2},"
+           " {'host': 'dl0', 'status': 303, 'count': 1},"
+           " {'host': 'dl3', 'drop_after': 50000, 'count': 1},"
+           " {'host': 'dl3', 'status': 400, 'count': 1},"
+           " {'host': '*', 'throttle': 400000}]}");
+    SDownloads& s = Queue();
+    s.Set(0, 24);
+    for (int n = 1; n <= 4; ++n)
+        s.Add(Queued(n, Insert(n)));
+    QVERIFY(QTest::qWaitFor([&] { return s.Entries().isEmpty(); }, Scaled(60000)));
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(QCryptographicHash::hash(ReadAll(Local(n)), QCryptographicHash::Sha256),
+                 QCryptographicHash::hash(Content(n), QCryptographicHash::Sha256));
+    QCOMPARE(Stored(), 0);
+    QVERIFY(s.ResetButton()->isHidden());
+}
+
+void TstSDownloads::duplicateIsRefused() {
+    QVERIFY(Insert(1) > 0);
+    QCOMPARE(Insert(1), 0);
+    QCOMPARE(Stored(), 1);
+}
+
+void TstSDownloads::longNameIsElided() {
+    const QString name = QString("A very long lesson title ").repeated(6);
+    Insert(1, name);
+    SDownloads& s = Queue();
+    WDownload* row = s.Entries().value(0);
+    QVERIFY(row->Title()->text().endsWith(QChar(0x2026)));
+    QVERIFY(QFontMetrics(row->Title()->font()).horizontalAdvance(row->Title()->text()) <= 200);
+    QCOMPARE(row->Title()->toolTip(), name);
+}
+
+QTEST_MAIN(TstSDownloads)
+#include "tst_sdownloads.moc"
