@@ -57,7 +57,7 @@ void WSide::Replace(QWidget*& slot, QWidget* page) {
     const bool shown = slot && slot->isVisibleTo(this);
     page->setParent(this); // hides it
     if (slot) {
-        layout->replaceWidget(slot, page);
+        delete layout->replaceWidget(slot, page); // the layout item of the old page is ours
         slot->deleteLater();
     } else {
         layout->addWidget(page);
