@@ -8,6 +8,9 @@
 #include "base/Configs.h"
 #include "base/Edition.h"
 #include "base/HandOver.h"
+#include "downloads/SDownloader.h"
+#include "downloads/SDownloads.h"
+#include "library/ContentHost.h"
 #include "library/MImage.h"
 #include "library/SCourse.h"
 #include "library/WContent.h"
@@ -473,6 +476,63 @@ private Q_SLOTS:
         QVERIFY(!win.IsPlaying());
         QVERIFY(!win.Current());
         QVERIFY(win.Side()->isVisible());
+    }
+
+    // A queued medium whose file the background downloader holds while it waits to try again (its
+    // server drops every answer): clicking the medium returns only once the downloader has let go
+    // of the file, and leaving the medium lets the queue go on with it.
+    void queuedFileIsLetGoBeforeItPlays() {
+        world.Script(R"({"rules": [{"host": "dl", "drop_after": 0}]})");
+        Win win;
+        QVERIFY(OpenCourse(win));
+        WMedia* clip = Entry(win, "Clip");
+        QVERIFY(clip && Place(clip, world.medium, 50));
+        SDownloads* queue = win.Downloads();
+        queue->Downloader()->SetRetryPause(60000);
+        queue->Set(0, 24);
+        QueuedFile file;
+        file.lid = win.Lid();
+        file.cid = win.Cid();
+        file.mid = clip->id;
+        file.size = world.mediumSize;
+        file.name = QStringLiteral("Clip");
+        // Served, so that only the dropped answers keep the downloader waiting.
+        const QString name = QString::fromLatin1(clip->id.toHex()) + ".vesk";
+        const QString served = world.Root() + QStringLiteral("/%1/%2/").arg(kLid, kCid);
+        QVERIFY(QDir().mkpath(served));
+        QFile::remove(served + name);
+        QVERIFY(QFile::copy(world.medium, served + name));
+        const auto unserve = qScopeGuard([&] { QFile::remove(served + name); });
+        QSqlQuery& insert = win.DownloadQuery();
+        insert.prepare("INSERT INTO downloads (lid, cid, mid, low, size, name) VALUES (?, ?, ?, 0, ?, ?)");
+        for (const QVariant& v : {QVariant(file.lid), QVariant(file.cid), QVariant(file.mid),
+                                  QVariant(file.size), QVariant(file.name)})
+            insert.addBindValue(v);
+        QVERIFY(insert.exec());
+        file.id = insert.lastInsertId().toLongLong();
+        const auto cleanup = qScopeGuard([] { QSqlQuery("DELETE FROM downloads"); });
+        win.Queued(file);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const remote::Request& r : world.sim->Requests())
+                    if (r.role == remote::Role::Delivery && r.path.endsWith(name) && r.Query("r") == "0" &&
+                        r.Query("f") == "3")
+                        return true;
+                return false;
+            },
+            Scaled(10000)));
+        QTest::qWait(300); // inside the pause by now
+        QVERIFY(queue->Downloader()->Busy());
+
+        QTest::mouseClick(clip, Qt::LeftButton);
+        QVERIFY(!queue->Downloader()->Busy());
+        QVERIFY(queue->Paused());
+        QTRY_VERIFY_WITH_TIMEOUT(win.IsPlaying(), Scaled(15000));
+
+        win.Stop(false, false);
+        QVERIFY(!queue->Paused());
+        QTRY_VERIFY_WITH_TIMEOUT(queue->Downloader()->Busy(), Scaled(5000));
+        QCOMPARE(queue->Entries().size(), 1);
     }
 
     void errorButtonsDoWhatTheySay_data() {
