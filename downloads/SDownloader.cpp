@@ -20,6 +20,7 @@ constexpr int PollMs = 10;               // how often Stop(true) looks at busy
 constexpr int WatchMs = 100;             // how often the retry pause looks at running
 constexpr int FirstRedirect = 300;       // 30N names host N
 constexpr int LastRedirect = 399;
+constexpr int ChunkSize = 1 << 20; // bytes taken from the reply per read
 
 } // namespace
 
@@ -114,7 +115,8 @@ void SDownloader::Open(const QString& templ, const QString& path, int size, int 
         End(NoSpace, 0);
         return;
     }
-    emit Reported(entry, Progress(), 0, 0);
+    shown = -1;
+    ReportProgress();
     Download(build::FormatVersion, 0, 0);
 }
 
@@ -143,19 +145,46 @@ void SDownloader::Arrived() {
     // file again, say): nothing of such an answer is written, and the file never grows past its
     // size. The announced length tells at once; without one, each chunk is held to the rest.
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    const QByteArray data = reply->readAll();
-    if ((announced.isValid() && from + announced.toLongLong() > expected) ||
-        file->pos() + data.size() > expected) {
-        result = Overlong;
-        running = false;
-        reply->abort();
+    if (announced.isValid() && from + announced.toLongLong() > expected) {
+        Refuse();
         return;
     }
-    if (file->write(data) == data.size()) {
-        emit Reported(entry, Progress(), 0, 0);
-        return;
+    // Through one buffer kept for the thread's life: a fresh array for every arrival costs more
+    // than the copying itself.
+    chunk.resize(ChunkSize);
+    qint64 n;
+    bool wrote = false;
+    while ((n = reply->read(chunk.data(), static_cast<qint64>(chunk.size()))) > 0) {
+        if (file->pos() + n > expected) {
+            Refuse();
+            return;
+        }
+        if (file->write(chunk.data(), n) != n) {
+            result = WriteFailed;
+            reply->abort();
+            return;
+        }
+        wrote = true;
     }
-    result = WriteFailed;
+    if (wrote)
+        ReportProgress();
+}
+
+// A progress report only when the whole percentage the list shows changes: one for every chunk
+// would flood the queue's thread, for labels that read the same.
+void SDownloader::ReportProgress() {
+    const double progress = Progress();
+    const int percent = static_cast<int>(progress * 100);
+    if (percent == shown)
+        return;
+    shown = percent;
+    emit Reported(entry, progress, 0, 0);
+}
+
+// The answer is not the rest of the file: the transfer ends with nothing more written.
+void SDownloader::Refuse() {
+    result = Overlong;
+    running = false;
     reply->abort();
 }
 

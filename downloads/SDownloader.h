@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -54,9 +55,9 @@ public:
     void SetRetryPause(int ms) { retryPause = ms; }
 
 signals:
-    // About `entry`: bytes on disk over the expected size; code 0 for progress, else the final
-    // report's code; detail the file error that goes with codes 2 and 3. Emitted on the
-    // downloader's thread; the final one after busy is cleared.
+    // About `entry`: bytes on disk over the expected size; code 0 for progress (one each time the
+    // whole percentage changes), else the final report's code; detail the file error that goes
+    // with codes 2 and 3. Emitted on the downloader's thread; the final one after busy is cleared.
     void Reported(int entry, double progress, int code, int detail);
 
 private:
@@ -64,6 +65,8 @@ private:
     void Open(const QString& url, const QString& path, int size, int entry);
     void Download(int f, int host, int retry);
     void Arrived();
+    void Refuse();
+    void ReportProgress();
     void Finished(int f, int host, int retry);
     bool WaitToRetry();
     void Final();
@@ -85,9 +88,11 @@ private:
     std::unique_ptr<QNetworkAccessManager> manager;
     QNetworkReply* reply = nullptr; // deleted by the manager once finished
     std::unique_ptr<QFile> file;
+    std::vector<char> chunk; // what the reply hands over, on its way to the file
     QString url;
     int expected = 0;
     qint64 from = 0; // where the current request asked the file to start
     int result = Ended;
     int entry = 0;
+    int shown = -1; // the whole percentage of the last progress report
 };
