@@ -197,6 +197,7 @@ void Win::Downloading(int r, int seconds) {
 }
 
 void Win::Loading(int r, double fraction, const QString& text) {
+    handover::Acquire();
     if (r == run)
         main->Loading(fraction, text);
 }

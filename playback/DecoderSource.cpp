@@ -118,8 +118,11 @@ bool Decoder::AwaitData() {
             break;
         if (const int error = downloader->Error())
             throw EX{error, downloader->FileError(), {}};
+        // Released after the text is read, so that what its writer did is ordered before the
+        // receiver for the race detector too.
+        const QString status = downloader->Status();
         handover::Release();
-        emit Loading(run, static_cast<double>(arrived) / target, downloader->Status());
+        emit Loading(run, static_cast<double>(arrived) / target, status);
         QThread::msleep(50);
         if (stop)
             throw EX{};

@@ -42,13 +42,14 @@ void Recorder::Record(Decoder* d, bool hashPictures) {
             {f->width, f->height, f->format, f->pts * base, hash ? FrameHash(f, true) : QByteArray(), Ms()});
         av_frame_free(&f);
     });
-    // Texts by value: the queued call copies them out of its own storage.
-    QObject::connect(d, &Decoder::Loading, &context, [this](int, double fraction, QString text) {
+    // Texts by reference into the queued call's own storage, copied only once acquired: a copy
+    // made on the way in would touch the sender's text before the race detector sees the order.
+    QObject::connect(d, &Decoder::Loading, &context, [this](int, double fraction, const QString& text) {
         handover::Acquire();
         loads.push_back(
             {fraction, text, decoder->GetDownloader()->Written(), countRequests ? countRequests() : -1});
     });
-    QObject::connect(d, &Decoder::Error, &context, [this](int, int c, int s, QString t) {
+    QObject::connect(d, &Decoder::Error, &context, [this](int, int c, int s, const QString& t) {
         handover::Acquire();
         failures.push_back({c, s, t});
     });
