@@ -2,13 +2,15 @@
 // in entry LID (reached as the edition of TARNEL_EDITION says) on the real download queue, with the
 // window open all day, and lets the background downloader fetch it into FOLDER. Prints the bytes,
 // the milliseconds from the queue's start to the file's removal from the list, the rate, the
-// longest stall of the GUI thread's event loop meanwhile (a 1 ms timer's longest gap, less the
-// 1 ms) and how many progress reports reached the GUI thread.
+// longest stall of the GUI thread's event loop meanwhile (a 5 ms timer's longest gap, less the
+// 5 ms), how many progress reports reached the GUI thread, and when the last byte and the second
+// report came.
 #include <cstdio>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -70,15 +72,21 @@ int main(int argc, char** argv) {
         // as it does when the window opens; waiting for that keeps the clock on the fetch alone.
         queue.Downloader()->Configure(Edition::Current());
         int reports = 0;
+        double secondReport = 0;
         double lastByte = 0; // ms from the start until the report of the file's last byte
         QElapsedTimer clock;
+        QEventLoop loop;
         QObject::connect(queue.Downloader(), &SDownloader::Reported, &queue,
                          [&](int, double progress, int code) {
-                             ++reports;
+                             if (++reports == 2)
+                                 secondReport = clock.nsecsElapsed() / 1e6;
                              if (progress >= 1 && code == 0 && lastByte == 0)
                                  lastByte = clock.nsecsElapsed() / 1e6;
+                             // The queue heard the report first and has taken the row off.
+                             if (queue.Entries().isEmpty())
+                                 loop.quit();
                          });
-        // The GUI thread's pulse: the longest gap between two ticks of a 1 ms timer.
+        // The GUI thread's pulse: the longest gap between two ticks of a 5 ms timer.
         QElapsedTimer pulse;
         qint64 last = 0, longest = 0;
         QTimer tick;
@@ -92,18 +100,25 @@ int main(int argc, char** argv) {
         pulse.start();
         tick.start(PulseMs);
         queue.Set(0, 24);
-        while (!queue.Entries().isEmpty() && clock.elapsed() < 600000) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        // A real event loop, as the window's: a loop of processEvents calls would spin the GUI
+        // thread and take a core from the downloader.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+            if (clock.elapsed() >= 600000)
+                loop.quit();
+        });
+        watch.start(100);
+        loop.exec();
         const double ms = clock.nsecsElapsed() / 1e6;
         tick.stop();
         if (!queue.Entries().isEmpty()) {
             std::printf("error %d\n", queue.Entries().first()->error);
             rc = 1;
         } else {
-            std::printf("sdownloads bytes %d ms %.1f MB/s %.1f stall_ms %.1f reports %d last_byte_ms %.1f\n",
-                        size, ms, size / ms / 1000.0, longest / 1e6 - PulseMs, reports, lastByte);
+            std::printf("sdownloads bytes %d ms %.1f MB/s %.1f stall_ms %.1f reports %d last_byte_ms %.1f "
+                        "second_report_ms %.1f\n",
+                        size, ms, size / ms / 1000.0, longest / 1e6 - PulseMs, reports, lastByte,
+                        secondReport);
         }
     }
     CONFS = nullptr;

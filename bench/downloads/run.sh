@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Background download figures, through the remote-party simulator on loopback: the download queue
 # and its downloader fetching a 200 MB file against curl fetching the same file through the same
-# simulator (5 runs each, taken in turns, median), and the GUI thread's longest event-loop stall
+# simulator (9 runs each, taken in turns, median), and the GUI thread's longest event-loop stall
 # while the queue downloads.
 # Usage: bench/downloads/run.sh [build dir]   (default: build)
 set -euo pipefail
@@ -35,19 +35,19 @@ port=$(awk '/^port/ {print $2}' "$work/sim.out")
 export TARNEL_EDITION="$work/edition.ini"
 url="http://dl0.$(awk -F= '/^cdn_domain/ {print $2}' "$work/edition.ini")/$lid/$cid/$mid.vesk?r=0&f=3&v=32&bytes=0"
 
-echo "== 200000000 bytes over loopback (5 runs each, taken in turns, median ms)"
+echo "== 200000000 bytes over loopback (9 runs each, taken in turns, median ms)"
 : > "$work/ours"; : > "$work/theirs"; : > "$work/stalls"
-for _ in 1 2 3 4 5; do
+for _ in $(seq 9); do
   rm -f "$work/course/$mid.vesk" "$work/curl.bin"
   line=$("$bin/bench-sdownloads" "$lid/$cid/$mid" $size "$work/course")
   echo "$line" | awk '/^sdownloads/ {print $5}' >> "$work/ours"
-  echo "$line" | awk '/^sdownloads/ {print $9 " " $11 " " $13}' >> "$work/stalls"
+  echo "$line" | awk '/^sdownloads/ {print $9 " " $11 " " $13 " " $15}' >> "$work/stalls"
   curl -s -x "http://127.0.0.1:$port" -o "$work/curl.bin" -w '%{time_total}\n' "$url" | awk '{print $1 * 1000}' >> "$work/theirs"
 done
 cmp -s "$work/course/$mid.vesk" "$media/$mid.vesk" && echo "the queue's copy is identical"
 echo "queue runs: $(tr '\n' ' ' < "$work/ours")"
 echo "curl runs:  $(tr '\n' ' ' < "$work/theirs")"
-echo "GUI stall ms and progress reports per run: $(tr '\n' ';' < "$work/stalls")"
+echo "GUI stall ms, progress reports, last byte ms, second report ms per run: $(tr '\n' ';' < "$work/stalls")"
 ours=$(median < "$work/ours")
 theirs=$(median < "$work/theirs")
 stall=$(awk '{print $1}' "$work/stalls" | sort -n | tail -1)
