@@ -5,6 +5,7 @@
 #include "base/Configs.h"
 #include "base/Network.h"
 #include "downloads/SDownloads.h"
+#include "exams/MExam.h"
 #include "library/Icon.h"
 #include "library/MImage.h"
 #include "library/MText.h"
@@ -68,7 +69,8 @@ Win::Win() {
     Icon::Fill();
     pictureView = new MImage(main);
     textView = new MText(main);
-    main->Init(pictureView, textView);
+    examView = new MExam(this, main);
+    main->Init(pictureView, textView, examView);
     SideIcons();
 
     decoder = new Decoder;

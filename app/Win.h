@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Main.h"
+#include "exams/ExamHost.h"
 #include "library/ContentHost.h"
 #include "library/LibraryHost.h"
 #include "library/Pictures.h"
@@ -29,6 +30,7 @@ class QSqlError;
 class QSqlRecord;
 class WContent;
 class WExam;
+class MExam;
 class MImage;
 class MText;
 class SDownloads;
@@ -40,7 +42,7 @@ class WSide;
 // player view and the side panel, the playback objects and the one network access manager for the
 // service calls. It turns input into playback commands and decoder signals into what the view
 // shows. GUI thread only.
-class Win : public QFrame, public ContentHost, public LibraryHost {
+class Win : public QFrame, public ContentHost, public LibraryHost, public ExamHost {
     Q_OBJECT
 public:
     Win();
@@ -84,8 +86,13 @@ public:
     void Image(const QString& name, const std::function<void()>& done) { pictures.Image(name, done); }
     void Images(const QJsonArray& items) { pictures.Images(items); }
 
-    // Whether an exam runs; its screen arrives with the exam step.
-    bool ExamActive() const { return false; }
+    // True, after telling the user so, when the exam on screen runs: nothing may leave it then.
+    bool ExamActive();
+    // The exam screen's calls.
+    void ExamCheck(const QByteArray& id, const std::function<void(int error, qint64 wait)>& done) override;
+    void ExamResult(const QByteArray& data) override;
+    void ExamPassed(const QString& id) override;
+    void ExamImage(const QString& name, const std::function<void()>& done) override;
 
     QByteArray Lid() const override { return lid; }
     QByteArray Cid() const override { return cid; }
@@ -99,6 +106,7 @@ public:
     WMain* Main() const override { return main; }
     MImage* Picture() const { return pictureView; }
     MText* Text() const { return textView; }
+    MExam* Exam() const { return examView; }
     WSide* Side() const { return side; }
     SDownloads* Downloads() const { return downloads; }
     Decoder* GetDecoder() const { return decoder; }
@@ -142,7 +150,6 @@ private:
     void CourseShow(const QJsonObject& info, const QJsonArray& data, const QJsonObject& user, qint64 now);
     QByteArray WatchReport() const;
     void ShowText(WContent* text);
-    // Seams the exam screen and download queue fill later.
     void ShowExam(WContent* exam);
     void PauseDownload(bool pause, const QByteArray& mid);
 
@@ -172,6 +179,7 @@ private:
     WMain* main = nullptr;
     MImage* pictureView = nullptr; // the player view's picture viewer (a child of main)
     MText* textView = nullptr;     // the player view's text viewer (a child of main)
+    MExam* examView = nullptr;     // the player view's exam screen (a child of main)
     WSide* side = nullptr;
     SDownloads* downloads = nullptr; // the side panel's download page (a child of side)
     QVector<QPair<qint16, qint16>> spans;

@@ -274,3 +274,32 @@ void Win::RetryCourse() {
     }
     Course(lid, cid);
 }
+
+void Win::ExamCheck(const QByteArray& id, const std::function<void(int error, qint64 wait)>& done) {
+    const QByteArray body = QByteArray(1, char(build::kind::ExamStart)) + char(build::Envelope) + lid + id;
+    QNetworkReply* reply = net.post(Post(API), body);
+    connect(reply, &QNetworkReply::finished, this, [reply, done] {
+        bool ok = false;
+        const qint64 wait = reply->rawHeader("x-wait").trimmed().toLongLong(&ok);
+        done(static_cast<int>(reply->error()), ok ? wait : 0);
+    });
+}
+
+void Win::ExamResult(const QByteArray& data) {
+    Upload(build::kind::ReportBase - build::kind::ExamResult, data, false);
+}
+
+void Win::ExamPassed(const QString& id) {
+    QJsonArray exams = user.value(QStringLiteral("exams")).toArray();
+    if (!exams.contains(id))
+        exams.append(id);
+    user.insert(QStringLiteral("exams"), exams);
+    QSqlQuery q;
+    q.prepare(QStringLiteral("UPDATE licenses SET user=? WHERE lid=?"));
+    Bind(q, {Compact(user), lid});
+    q.exec();
+}
+
+void Win::ExamImage(const QString& name, const std::function<void()>& done) {
+    pictures.Image(name, done);
+}

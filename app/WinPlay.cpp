@@ -1,11 +1,13 @@
 // Playback control of the main window: starting and stopping contents, the decoder's reports, the
 // user's seek, volume and rate, and the watched spans.
+#include "app/TestSwitch.h"
 #include "app/Win.h"
 #include "base/Build.h"
 #include "base/Configs.h"
 #include "base/Failure.h"
 #include "base/HandOver.h"
 #include "downloads/SDownloads.h"
+#include "exams/MExam.h"
 #include "library/MImage.h"
 #include "library/MText.h"
 #include "library/WContent.h"
@@ -287,9 +289,20 @@ void Win::ShowText(WContent* text) {
     textView->Show(static_cast<WText*>(text));
 }
 
-void Win::ShowExam(WContent*) {
+void Win::ShowExam(WContent* exam) {
     main->HideAll();
     main->Side()->show();
+    examView->SetFolder(courseDir.filePath(QStringLiteral("data")));
+    examView->Show(static_cast<WExam*>(exam));
+}
+
+bool Win::ExamActive() {
+    if (!examView || !examView->Running() || !examView->isVisible())
+        return false;
+    auto* dialog = new WDialog(this);
+    dialog->Button(tr("Close"))->Message(tr("Exam Active."));
+    TestSwitch::Answer(dialog);
+    return true;
 }
 
 void Win::PauseDownload(bool pause, const QByteArray& mid) {

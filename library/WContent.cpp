@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -249,12 +250,19 @@ WExam::WExam(int number, const QJsonObject& item, WSegment* segment, WExam* preq
              const QJsonArray& passedExams, QWidget* parent)
     : WContent(number, item, segment, preqExam, EXAM, parent) {
     const QJsonObject exam = item.value(QLatin1String("exam")).toObject();
-    passed = passedExams.contains(QJsonValue(item.value(QLatin1String("_id")).toString()));
-    preq = exam.value(QLatin1String("preq")).toInt() != 0;
-    online = exam.value(QLatin1String("online")).toInt() != 0;
-    mark = exam.value(QLatin1String("mark")).toInt();
-    time = exam.value(QLatin1String("time")).toInt();
-    wait = exam.value(QLatin1String("wait")).toInt();
+    // The exam screen records a pass as the id in lower-case hexadecimal.
+    passed = passedExams.contains(QJsonValue(item.value(QLatin1String("_id")).toString())) ||
+             passedExams.contains(QJsonValue(QString::fromLatin1(id.toHex())));
+    // Each setting is a number; anything else counts as 0, and a negative one as 0 as well.
+    const auto setting = [&exam](const char* key, qint64 most) {
+        const double v = exam.value(QLatin1String(key)).toDouble();
+        return v > 0 ? static_cast<qint64>(std::min(v, static_cast<double>(most))) : qint64(0);
+    };
+    preq = exam.value(QLatin1String("preq")).toDouble() != 0;
+    online = exam.value(QLatin1String("online")).toDouble() != 0;
+    mark = static_cast<int>(setting("mark", MaxMinutes));
+    time = setting("time", MaxMinutes);
+    wait = setting("wait", MaxMinutes);
     items = item.value(QLatin1String("items")).toArray();
     count = items.size();
 }

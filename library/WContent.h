@@ -104,12 +104,17 @@ public:
     WExam(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam,
           const QJsonArray& passedExams, QWidget* parent);
 
+    // The largest time limit or wait taken from a description, in minutes (about 1900 years): a
+    // larger number stands for "for ever" and would overflow seconds on the way.
+    static constexpr qint64 MaxMinutes = 1000000000;
+
     bool passed = false;
-    bool preq = false; // gates every later content
+    bool running = false; // between the start and the end of an attempt; the exam screen sets it
+    bool preq = false;    // gates every later content
     bool online = false;
-    int mark = 0;     // pass mark
-    int time = 0;     // minutes
-    int wait = 0;     // before a retake
+    int mark = 0;     // pass mark, in percent
+    qint64 time = 0;  // minutes
+    qint64 wait = 0;  // minutes before a retake
     QJsonArray items; // the questions
     int count = 0;
 };

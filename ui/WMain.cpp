@@ -11,22 +11,10 @@
 #include "widgets/WLogo.h"
 
 #include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QScroller>
 
 extern "C" {
 #include <libavutil/frame.h>
 }
-
-namespace {
-
-// Dragging with the left button scrolls, as on a touch screen.
-void Kinetic(QAbstractScrollArea* area) {
-    QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
-}
-
-} // namespace
 
 WMain::WMain(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("main"));
@@ -39,30 +27,15 @@ WMain::WMain(QWidget* parent) : QWidget(parent) {
     head = new WHead(this);
 }
 
-void WMain::Init(QWidget* pictureViewer, QWidget* textViewer) {
+void WMain::Init(QWidget* pictureViewer, QWidget* textViewer, QWidget* examScreen) {
     // Stacked by their order among the children: raised here, each lands above what came before.
     picture = pictureViewer;
     picture->raise();
 
     load = new MLoad(this);
 
-    exam = new QScrollArea(this);
-    exam->setStyleSheet(
-        QStringLiteral("QScrollArea {background: #FFF}QScrollBar::handle {background: #61D}"));
-    exam->setFrameShape(QFrame::NoFrame);
-    exam->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    exam->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    exam->setWidgetResizable(true);
-    exam->setLayoutDirection(Qt::RightToLeft);
-    Kinetic(exam);
-    timer = new QLabel(QStringLiteral("00:00:00"), exam);
-    timer->setObjectName(QStringLiteral("timer"));
-    timer->setStyleSheet(
-        QStringLiteral("background: rgba(0,0,0,0.4); color: #FFF; font-size: 15px; font-weight: "
-                       "bold; border-radius: 3px"));
-    timer->setFixedHeight(34);
-    timer->setContentsMargins(15, 0, 15, 0);
-    timer->hide();
+    exam = examScreen;
+    exam->raise();
 
     text = textViewer;
     text->raise();

@@ -10,7 +10,6 @@ class MError;
 class MLoad;
 class MVideo;
 class QLabel;
-class QScrollArea;
 class WFoot;
 class WHead;
 class WLogo;
@@ -23,10 +22,10 @@ class WMain : public QWidget {
 public:
     explicit WMain(QWidget* parent = nullptr);
 
-    // Builds the overlays and controls around the still-content viewers, which the course layer
-    // makes as children of this view (the picture viewer and the text viewer); until then the
-    // controls and the overlays' geometry wait.
-    void Init(QWidget* picture, QWidget* text);
+    // Builds the overlays and controls around the content pages, which the layers above make as
+    // children of this view (the picture viewer, the text viewer and the exam screen); until then
+    // the controls and the overlays' geometry wait.
+    void Init(QWidget* picture, QWidget* text, QWidget* exam);
     // Hides every page and overlay (the idle picture and title bar stay as they are).
     void HideAll();
     // true shows the title bar and, when allowed, the footer; false counts one idle tick and hides
@@ -70,9 +69,7 @@ public:
     BButton* Side() const { return side; }
     QWidget* Picture() const { return picture; }
     QWidget* Text() const { return text; }
-    // Placeholder of the exam screen; its own class takes this place.
-    QScrollArea* Exam() const { return exam; }
-    QLabel* Timer() const { return timer; }
+    QWidget* Exam() const { return exam; }
 
 public Q_SLOTS:
     // A decoded video frame; the renderer owns it from here on.
@@ -104,6 +101,5 @@ private:
     BButton* side = nullptr;
     QWidget* picture = nullptr; // the picture viewer, owned as a child
     QWidget* text = nullptr;    // the text viewer, owned as a child
-    QScrollArea* exam = nullptr;
-    QLabel* timer = nullptr;
+    QWidget* exam = nullptr;
 };

@@ -38,6 +38,14 @@
       <source>Rate Computation.</source>
       <translation>تؤدي زيادة سرعة التشغيل إلى زيادة عبء المعالجة بالنسبة نفسها، وقد تسبب تقطّع التشغيل في الأجهزة ذات المعالج الضعيف.</translation>
     </message>
+    <message>
+      <source>Close</source>
+      <translation>إغلاق</translation>
+    </message>
+    <message>
+      <source>Exam Active.</source>
+      <translation>لم ينتهِ الاختبار بعد.</translation>
+    </message>
   </context>
   <context>
     <name>WMain</name>
@@ -436,6 +444,17 @@
     <message>
       <source>DL Limited.</source>
       <translation>لا يمكن الوصول إلى هذا المحتوى لأحد الأسباب مثل عدم اجتياز الاختبار المطلوب مسبقًا أو عدم دفع الأقساط أو... تواصل مع الدعم لمزيد من المعلومات.</translation>
+    </message>
+  </context>
+  <context>
+    <name>MExam</name>
+    <message>
+      <source>Start Exam</source>
+      <translation>ابدأ الاختبار</translation>
+    </message>
+    <message>
+      <source>End Exam</source>
+      <translation>إنهاء الاختبار</translation>
     </message>
   </context>
 </TS>

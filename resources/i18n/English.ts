@@ -42,6 +42,14 @@
       <source>Rate Computation.</source>
       <translation>Increasing the playback speed proportionally increases the processing load and in devices with a weak processor, it can cause an interruption in the playback.</translation>
     </message>
+    <message>
+      <source>Close</source>
+      <translation>Close</translation>
+    </message>
+    <message>
+      <source>Exam Active.</source>
+      <translation>The exam is not over.</translation>
+    </message>
   </context>
   <context>
     <name>WMain</name>
@@ -440,6 +448,17 @@
     <message>
       <source>DL Limited.</source>
       <translation>It is not possible to access this article due to one of the reasons of not passing the prerequisite exam, not paying the installments or... Contact support for more information.</translation>
+    </message>
+  </context>
+  <context>
+    <name>MExam</name>
+    <message>
+      <source>Start Exam</source>
+      <translation>Start exam</translation>
+    </message>
+    <message>
+      <source>End Exam</source>
+      <translation>End exam</translation>
     </message>
   </context>
 </TS>

@@ -42,6 +42,14 @@
       <source>Rate Computation.</source>
       <translation>افزایش سرعت پخش بار پردازشی را به همان نسبت بالا می‌برد و در دستگاه‌هایی با پردازندهٔ ضعیف ممکن است باعث قطع شدن پخش شود.</translation>
     </message>
+    <message>
+      <source>Close</source>
+      <translation>بستن</translation>
+    </message>
+    <message>
+      <source>Exam Active.</source>
+      <translation>آزمون هنوز تمام نشده است.</translation>
+    </message>
   </context>
   <context>
     <name>WMain</name>
@@ -440,6 +448,17 @@
     <message>
       <source>DL Limited.</source>
       <translation>دسترسی به این بخش به یکی از دلایلی مانند نگذراندن آزمون پیش‌نیاز، پرداخت‌نکردن اقساط یا... ممکن نیست. برای اطلاعات بیشتر با پشتیبانی تماس بگیرید.</translation>
+    </message>
+  </context>
+  <context>
+    <name>MExam</name>
+    <message>
+      <source>Start Exam</source>
+      <translation>شروع آزمون</translation>
+    </message>
+    <message>
+      <source>End Exam</source>
+      <translation>پایان آزمون</translation>
     </message>
   </context>
 </TS>

@@ -42,6 +42,14 @@
       <source>Rate Computation.</source>
       <translation>زیادکردنی خێرایی لێدان باری پرۆسێسکردن بە هەمان ڕێژە زیاد دەکات و لەو ئامێرانەی کە پرۆسێسەرێکی لاوازیان هەیە لەوانەیە ببێتە هۆی پچڕانی لێدان.</translation>
     </message>
+    <message>
+      <source>Close</source>
+      <translation>داخستن</translation>
+    </message>
+    <message>
+      <source>Exam Active.</source>
+      <translation>تاقیکردنەوەکە هێشتا تەواو نەبووە.</translation>
+    </message>
   </context>
   <context>
     <name>WMain</name>
@@ -440,6 +448,17 @@
     <message>
       <source>DL Limited.</source>
       <translation>دەستگەیشتن بەم بەشە بەهۆی یەکێک لە هۆکارەکانی وەک تێنەپەڕاندنی تاقیکردنەوەی پێشمەرج، نەدانی قیستەکان یان... ناکرێت. بۆ زانیاریی زیاتر پەیوەندی بە پشتگیرییەوە بکە.</translation>
+    </message>
+  </context>
+  <context>
+    <name>MExam</name>
+    <message>
+      <source>Start Exam</source>
+      <translation>دەستپێکردنی تاقیکردنەوە</translation>
+    </message>
+    <message>
+      <source>End Exam</source>
+      <translation>کۆتاییهێنان بە تاقیکردنەوە</translation>
     </message>
   </context>
 </TS>

@@ -1,5 +1,6 @@
 #include "SideFixture.h"
 
+#include "exams/MExam.h"
 #include "library/MImage.h"
 #include "library/MText.h"
 #include "library/SCourses.h"
@@ -30,7 +31,7 @@ Host::Host() : main(new WMain(this)), side(new WSide(this)) {
     grid->addWidget(side, 0, 1);
     side->setFixedWidth(350);
     resize(900, 600);
-    main->Init(new MImage(main), new MText(main));
+    main->Init(new MImage(main), new MText(main), new MExam(nullptr, main));
 }
 
 bool Host::DbError(const QSqlError& error) {

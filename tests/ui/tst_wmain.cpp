@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "base/Edition.h"
+#include "exams/MExam.h"
 #include "library/MImage.h"
 #include "library/MText.h"
 #include "playback/MVideoC.h"
@@ -63,7 +64,7 @@ class TestWMain : public QObject {
     WMain* Ready(QSize size = QSize(1000, 500)) {
         view = std::make_unique<WMain>();
         view->resize(size);
-        view->Init(new MImage(view.get()), new MText(view.get()));
+        view->Init(new MImage(view.get()), new MText(view.get()), new MExam(nullptr, view.get()));
         view->show();
         return view.get();
     }
@@ -113,15 +114,10 @@ private Q_SLOTS:
         for (QWidget* hidden : {static_cast<QWidget*>(main->Load()), static_cast<QWidget*>(main->Error()),
                                 static_cast<QWidget*>(main->Exam()), static_cast<QWidget*>(main->Text()),
                                 static_cast<QWidget*>(main->Picture()), static_cast<QWidget*>(main->Foot()),
-                                static_cast<QWidget*>(main->Side()), static_cast<QWidget*>(main->Timer())})
+                                static_cast<QWidget*>(main->Side())})
             QVERIFY2(hidden->isHidden(), hidden->metaObject()->className());
         QVERIFY(main->Logo()->isVisible());
         QVERIFY(main->Head()->isVisible());
-        QCOMPARE(main->Timer()->objectName(), QString("timer"));
-        QCOMPARE(main->Timer()->text(), QString("00:00:00"));
-        QCOMPARE(main->Timer()->parentWidget(), static_cast<QWidget*>(main->Exam()));
-        QCOMPARE(main->Exam()->layoutDirection(), Qt::RightToLeft);
-        QVERIFY(main->Exam()->widgetResizable());
         auto* text = qobject_cast<MText*>(main->Text());
         QVERIFY(text);
         QCOMPARE(text->layoutDirection(), Qt::RightToLeft);

@@ -163,6 +163,8 @@ Answer Parties::Service(const Request& r, const Script& script) const {
         case 111:
             if (r.body.size() < 2 + 3 * kIdBytes)
                 return Text(400, "a report holds the entry, the course and the item\n");
+            if (r.kind == 111)
+                ExamResult(r.body);
             return Text(200, "");
         default:
             return Text(400, "unknown kind\n");
@@ -175,6 +177,42 @@ Answer Parties::Service(const Request& r, const Script& script) const {
     if (r.path.startsWith(QLatin1String("/img/")) && r.path.size() > 5 && r.path.count(QLatin1Char('/')) == 2)
         return File(QStringLiteral("img/") + r.path.mid(5));
     return Text(404, "not found\n");
+}
+
+// As the service does: a result that reaches the exam's pass mark lists the exam as passed in the
+// entry's user record, which the next course refresh hands back.
+void Parties::ExamResult(const QByteArray& body) const {
+    if (body.size() < 2 + 3 * kIdBytes + 1)
+        return;
+    const QString lid = QString::fromLatin1(body.mid(2, kIdBytes).toHex());
+    const QString cid = QString::fromLatin1(body.mid(2 + kIdBytes, kIdBytes).toHex());
+    const QString exam = QString::fromLatin1(body.mid(2 + 2 * kIdBytes, kIdBytes).toHex());
+    const int correct = static_cast<qint8>(body.at(2 + 3 * kIdBytes));
+    const QJsonArray data = ReadObject(root.filePath(lid + QLatin1Char('/') + cid + QStringLiteral(".json")))
+                                .value(QStringLiteral("data"))
+                                .toArray();
+    for (const QJsonValue& v : data) {
+        const QJsonObject item = v.toObject();
+        if (item.value(QStringLiteral("_id")).toString().toLower() != exam)
+            continue;
+        const int count = item.value(QStringLiteral("items")).toArray().size();
+        const double mark =
+            item.value(QStringLiteral("exam")).toObject().value(QStringLiteral("mark")).toDouble();
+        const int percent = count > 0 ? (correct * 200 + count) / (2 * count) : 0;
+        if (percent < mark)
+            return;
+        const QString userPath = root.filePath(lid + QStringLiteral("/user.json"));
+        QJsonObject user = ReadObject(userPath);
+        QJsonArray passed = user.value(QStringLiteral("exams")).toArray();
+        if (passed.contains(exam))
+            return;
+        passed.append(exam);
+        user.insert(QStringLiteral("exams"), passed);
+        QFile f(userPath);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(QJsonDocument(user).toJson(QJsonDocument::Compact));
+        return;
+    }
 }
 
 Answer Parties::CourseRefresh(const QByteArray& body) const {

@@ -77,6 +77,7 @@ public:
 private:
     Answer Service(const Request& r, const Script& script) const;
     Answer CourseRefresh(const QByteArray& body) const;
+    void ExamResult(const QByteArray& body) const;
     Answer Delivery(const Request& r) const;
     Answer Site(const Request& r) const;
     Answer File(const QString& relative, qint64 offset = 0) const;

@@ -86,9 +86,10 @@ Script Script::FromJson(const QByteArray& json, QString* error) {
         s.update = root.value(QStringLiteral("update")).toString().toUtf8();
     }
     qint64 wait = 0;
-    if (!Integer(root, QStringLiteral("x_wait"), 0, &wait, error))
+    // Any whole number, so that clients can be tried with broken waits as well.
+    if (!Integer(root, QStringLiteral("x_wait"), -(qint64(1) << 53), &wait, error))
         return s;
-    s.xWait = static_cast<int>(wait);
+    s.xWait = wait;
     const QJsonArray rules = root.value(QStringLiteral("rules")).toArray();
     for (int i = 0; i < rules.size(); ++i) {
         Rule r;

@@ -30,7 +30,7 @@ struct Rule {
 struct Script {
     QVector<Rule> rules;
     QByteArray update = "32-32"; // body of the update check: required and latest build
-    int xWait = 0;               // "x-wait" header of the exam start check, in seconds
+    qint64 xWait = 0;            // "x-wait" header of the exam start check, in seconds
 
     // An empty `error` means success.
     static Script FromJson(const QByteArray& json, QString* error);

@@ -1,0 +1,36 @@
+#include "exams/BLoad.h"
+
+#include "widgets/WLoad.h"
+
+#include <QColor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+
+BLoad::BLoad(const QString& text, QWidget* parent) : QFrame(parent) {
+    auto* box = new QHBoxLayout(this);
+    box->setContentsMargins(4, 4, 4, 7);
+    box->setSpacing(6);
+    box->addStretch();
+    spinner = new WLoad(this, 12, 2, 0, QColor(QStringLiteral("#FFF")));
+    spinner->hide();
+    box->addWidget(spinner);
+    caption = new QLabel(text, this);
+    box->addWidget(caption);
+    box->addStretch();
+    setCursor(Qt::PointingHandCursor);
+}
+
+void BLoad::SetBusy(bool on) {
+    busy = on;
+    if (on)
+        spinner->Show(0);
+    else
+        spinner->Stop();
+}
+
+void BLoad::mouseReleaseEvent(QMouseEvent* e) {
+    e->accept();
+    if (!busy && e->button() == Qt::LeftButton && rect().contains(e->pos()))
+        emit Clicked();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// What the exam screen asks of the window that shows it: the service's word on a start, the upload
+// queue for results, the library entry's user record and the course's pictures. The main window
+// implements it; all on the GUI thread.
+class ExamHost {
+public:
+    // Asks the service whether the exam `id` may start now. `done` gets the reply's network error
+    // (0 for none) and its "x-wait" seconds (0 when missing), once, unless the host goes away first.
+    virtual void ExamCheck(const QByteArray& id, const std::function<void(int error, qint64 wait)>& done) = 0;
+    // A result, framed and queued for the service by the host.
+    virtual void ExamResult(const QByteArray& data) = 0;
+    // The exam (lower-case hexadecimal id) was passed: the open library entry's user record lists it.
+    virtual void ExamPassed(const QString& id) = 0;
+    // Makes sure the picture `name` is in the open course's data folder, then calls `done`.
+    virtual void ExamImage(const QString& name, const std::function<void()>& done) = 0;
+
+protected:
+    ExamHost() = default;
+    ExamHost(const ExamHost&) = default;
+    ExamHost& operator=(const ExamHost&) = default;
+    virtual ~ExamHost() = default;
+};

@@ -1,0 +1,422 @@
+#include "exams/MExam.h"
+
+#include "exams/BLoad.h"
+#include "exams/ExamHost.h"
+#include "exams/WQuestion.h"
+#include "widgets/RichText.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QLabel>
+#include <QScroller>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariant>
+
+namespace {
+
+constexpr QChar Rlm(0x200F);
+constexpr int TickMs = 1000;
+constexpr int IdBytes = 12;
+constexpr int MaxByte = 127;
+constexpr int SecondsPerMinute = 60;
+constexpr qint64 SecondsPerHour = 3600;
+constexpr qint64 SecondsPerDay = 86400;
+constexpr int MinutesPerHour = 60;
+constexpr int MinutesPerDay = 1440;
+// The metas keys of an exam: the time base of its wait, and the moment that base was stored.
+constexpr int BaseKey = 0;
+constexpr int StoredAtKey = 1;
+
+// The screen's own texts: Farsi in every interface language.
+const char ServerErrorText[] = "› ارتباط با سرور برقرار نشد.";
+const char TimeOverText[] = "› زمان آزمون پایان یافت.";
+const char PassedText[] = "<div style='color:#098'>› پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب شد.</div>";
+const char FailedText[] = "<div style='color:#B05'>› پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب نشد.</div>";
+const char WaitPrefix[] = "› شرکت مجدد در آزمون پس از: %1";
+
+const char Style[] =
+    "QLabel {color: #333; font-size: 15px;}QRadioButton {color: #555; font-size: 13px;}"
+    "QRadioButton::indicator::unchecked {border: 2px solid #AAA}QRadioButton::indicator::checked {border: "
+    "2px "
+    "solid #AAA}QGroupBox {border: 0}BLoad {background: #409; border-radius: 5px}BLoad QLabel {color: #FFF; "
+    "font-weight: bold}#question {border-top: 1px dotted #666}#image {border: 1px solid #999}#feature "
+    "{color: "
+    "#555; font-weight: bold; padding-top: 10px; font-size: 14px;}#result {font-size: 14px; font-weight: "
+    "bold}#error {color: #B05; font-size: 14px; font-weight: bold}#head {background: #EEE; border-radius: "
+    "3px}";
+
+QLabel* Label(const QString& text, const QString& name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+
+QString Span(const char* tag, ushort icon, const QString& text) {
+    return QString::fromUtf8(tag) + QChar(icon) + text + QStringLiteral("</span>");
+}
+
+// "hh:mm:ss"; hours may run past 99.
+QString Clock(qint64 seconds) {
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / SecondsPerHour, 2, 10, QLatin1Char('0'))
+        .arg(seconds % SecondsPerHour / SecondsPerMinute, 2, 10, QLatin1Char('0'))
+        .arg(seconds % SecondsPerMinute, 2, 10, QLatin1Char('0'));
+}
+
+qint64 Meta(const QByteArray& id, int key, bool* found) {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT num FROM metas WHERE id=? AND key=?"));
+    q.addBindValue(id);
+    q.addBindValue(key);
+    *found = q.exec() && q.next();
+    return *found ? q.value(0).toLongLong() : 0;
+}
+
+void StoreMeta(const QByteArray& id, int key, qint64 value) {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, ?, ?)"));
+    q.addBindValue(id);
+    q.addBindValue(key);
+    q.addBindValue(value);
+    q.exec();
+}
+
+} // namespace
+
+MExam::MExam(ExamHost* host, QWidget* parent)
+    : QScrollArea(parent), host(host), clock([] { return QDateTime::currentSecsSinceEpoch(); }) {
+    setObjectName(QStringLiteral("exam"));
+    setStyleSheet(QStringLiteral("QScrollArea {background: #FFF}QScrollBar::handle {background: #61D}"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(true);
+    setLayoutDirection(Qt::RightToLeft);
+    QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+    timeLabel = new QLabel(QStringLiteral("00:00:00"), this);
+    timeLabel->setObjectName(QStringLiteral("timer"));
+    timeLabel->setStyleSheet(QStringLiteral(
+        "background: rgba(0,0,0,0.4); color: #FFF; font-size: 15px; font-weight: bold; border-radius: 3px"));
+    timeLabel->setFixedHeight(34);
+    timeLabel->setContentsMargins(15, 0, 15, 0);
+    timeLabel->hide();
+}
+
+bool MExam::Running() const {
+    return exam && exam->running;
+}
+
+qint64 MExam::Now() const {
+    return clock();
+}
+
+void MExam::Show(WExam* shown) {
+    if (shown == exam && content) {
+        for (WQuestion* q : qAsConst(list))
+            q->Clear();
+        show();
+        return;
+    }
+    timeLabel->hide();
+    if (QWidget* old = takeWidget())
+        old->deleteLater(); // with its timers: nothing of the last exam ticks on
+    exam = shown;
+    ++serial;
+    Build();
+    show();
+    timeLabel->raise();
+    CheckWait();
+}
+
+void MExam::Build() {
+    content = new QWidget(this);
+    content->setStyleSheet(QString::fromUtf8(Style));
+    auto* box = new QVBoxLayout(content);
+    box->setContentsMargins(20, 20, 20, 20);
+    box->setSpacing(5);
+    Head(content, box);
+
+    questions = new QWidget(content);
+    auto* qbox = new QVBoxLayout(questions);
+    qbox->setContentsMargins(0, 0, 0, 0);
+    qbox->setSpacing(0);
+    list.clear();
+    for (int i = 0; i < exam->items.size(); ++i) {
+        auto* q = new WQuestion(exam->items.at(i).toObject(), i + 1, folder, host, questions);
+        qbox->addWidget(q);
+        list.append(q);
+    }
+    questions->hide();
+    box->addWidget(questions);
+
+    end = new BLoad(tr("End Exam"), content);
+    end->hide();
+    box->addWidget(end);
+    start = new BLoad(tr("Start Exam"), content);
+    start->hide();
+    box->addWidget(start);
+    box->addSpacing(5);
+    serverError = Label(QString::fromUtf8(ServerErrorText), QStringLiteral("error"), content);
+    timeOver = Label(QString::fromUtf8(TimeOverText), QStringLiteral("error"), content);
+    result = Label(QString(), QStringLiteral("result"), content);
+    waitLabel = Label(QString(), QStringLiteral("error"), content);
+    for (QLabel* l : {serverError, timeOver, result, waitLabel})
+        box->addWidget(l);
+    box->addStretch();
+
+    examTimer = new QTimer(content);
+    examTimer->setTimerType(Qt::VeryCoarseTimer);
+    examTimer->setInterval(TickMs);
+    connect(examTimer, &QTimer::timeout, this, &MExam::ExamTick);
+    waitTimer = new QTimer(content);
+    waitTimer->setTimerType(Qt::VeryCoarseTimer);
+    waitTimer->setInterval(TickMs);
+    connect(waitTimer, &QTimer::timeout, this, &MExam::WaitTick);
+
+    connect(end, &BLoad::Clicked, this, &MExam::Finish);
+    connect(start, &BLoad::Clicked, this, &MExam::Request);
+    setWidget(content);
+}
+
+void MExam::Head(QWidget* parent, QLayout* box) {
+    auto* head = new QWidget(parent);
+    head->setObjectName(QStringLiteral("head"));
+    head->setAttribute(Qt::WA_StyledBackground);
+    auto* hbox = new QVBoxLayout(head);
+    hbox->setContentsMargins(20, 20, 20, 20);
+    hbox->setSpacing(0);
+    title = new QLabel(
+        RichText::Contained(
+            QStringLiteral("<div style='font-size: 18px; font-weight: bold; text-align: center'>") +
+                exam->name + QStringLiteral("</div>"),
+            folder),
+        head);
+    title->setWordWrap(true);
+    hbox->addWidget(title);
+    feature = nullptr;
+    const QString spans = Conditions(exam);
+    if (!spans.isEmpty()) {
+        feature =
+            new QLabel(QStringLiteral("<div style='white-space: pre-wrap; line-height: 1.3; text-align: "
+                                      "center'>") +
+                           Rlm + spans + QStringLiteral("</div>"),
+                       head);
+        feature->setObjectName(QStringLiteral("feature"));
+        feature->setWordWrap(true);
+        hbox->addWidget(feature);
+    }
+    box->addWidget(head);
+}
+
+QString MExam::Conditions(const WExam* e) {
+    QStringList spans;
+    if (e->passed)
+        spans << Span("<span style='white-space: nowrap; color: #098;'>", 0xE004,
+                      QStringLiteral(" گذرانده شده"));
+    if (e->preq)
+        spans << Span("<span style='white-space: nowrap; color: #B05;'>", 0xE001,
+                      QStringLiteral(" پیش نیاز مطالب بعدی"));
+    if (e->mark != 0)
+        spans << Span("<span style='white-space: nowrap'>", 0xE002,
+                      QStringLiteral(" حداقل درصد صحیح: %1").arg(e->mark));
+    if (e->time != 0)
+        spans << Span("<span style='white-space: nowrap'>", 0xE000,
+                      QStringLiteral(" مدت آزمون: %1 دقیقه").arg(e->time));
+    if (e->wait != 0) {
+        QString length;
+        if (e->wait < MinutesPerHour + 1)
+            length = QStringLiteral("%1 دقیقه").arg(e->wait);
+        else if (e->wait <= MinutesPerDay)
+            length = QStringLiteral("%1 ساعت").arg(qRound64(e->wait / double(MinutesPerHour)));
+        else
+            length = QStringLiteral("%1 روز").arg(qRound64(e->wait / double(MinutesPerDay)));
+        spans << Span("<span style='white-space: nowrap'>", 0xE003,
+                      QStringLiteral(" شرکت مجدد: %1").arg(length));
+    }
+    return spans.join(QStringLiteral("     "));
+}
+
+// A wait stored earlier goes on from where the clock says it is; a clock set back since then does
+// not stretch it past the length it had when it was stored.
+void MExam::CheckWait() {
+    bool found = false;
+    const qint64 base = Meta(exam->id, BaseKey, &found);
+    const qint64 full = exam->wait * SecondsPerMinute;
+    qint64 left = found ? full - Now() + base : 0;
+    if (left > 0) {
+        bool known = false;
+        const qint64 storedAt = Meta(exam->id, StoredAtKey, &known);
+        const qint64 length = known ? base + full - storedAt : full;
+        left = std::min(left, std::max<qint64>(length, 0));
+    }
+    if (left > 0) {
+        start->hide();
+        waitLabel->show();
+        Countdown(left);
+    } else {
+        start->show();
+    }
+}
+
+void MExam::Request() {
+    if (exam->passed || !exam->online) {
+        Begin();
+        return;
+    }
+    start->SetBusy(true);
+    serverError->hide();
+    const int asked = serial;
+    QPointer<MExam> self(this);
+    host->ExamCheck(exam->id, [self, asked](int error, qint64 wait) {
+        if (self && self->serial == asked)
+            self->Checked(error, wait);
+    });
+}
+
+void MExam::Checked(int error, qint64 wait) {
+    start->SetBusy(false);
+    if (error != 0) {
+        serverError->show();
+        return;
+    }
+    if (wait > 0) {
+        wait = std::min(wait, MaxServerWait);
+        StoreBase(Now() + wait - exam->wait * SecondsPerMinute);
+        start->hide();
+        waitLabel->show();
+        Countdown(wait);
+        return;
+    }
+    Begin();
+}
+
+void MExam::StoreBase(qint64 base) {
+    StoreMeta(exam->id, BaseKey, base);
+    StoreMeta(exam->id, StoredAtKey, Now());
+}
+
+void MExam::Begin() {
+    for (WQuestion* q : qAsConst(list))
+        q->Clear();
+    exam->running = true;
+    questions->setStyleSheet(QString());
+    questions->show();
+    result->hide();
+    timeOver->hide();
+    end->show();
+    start->hide();
+    remaining = exam->time * SecondsPerMinute;
+    if (exam->time != 0) {
+        timeLabel->setText(Clock(remaining));
+        timeLabel->adjustSize();
+        timeLabel->show();
+        timeLabel->raise();
+        examTimer->start();
+    }
+}
+
+// The tick after the one that showed 00:00:00 ends the exam.
+void MExam::ExamTick() {
+    if (!Running() || exam->time == 0)
+        return;
+    if (remaining < 0) {
+        timeOver->show();
+        emit end->Clicked();
+        return;
+    }
+    timeLabel->setText(Clock(remaining--));
+    timeLabel->adjustSize();
+}
+
+void MExam::Finish() {
+    if (!Running())
+        return;
+    exam->running = false;
+    examTimer->stop();
+    timeLabel->hide();
+    questions->hide();
+    result->show();
+    end->hide();
+
+    int correct = 0;
+    for (const WQuestion* q : qAsConst(list))
+        correct += q->Chosen() == 0;
+    // Without questions there is nothing to answer: 0 percent, which passes a pass mark of 0 only.
+    const int count = static_cast<int>(list.size());
+    const int percent = count > 0 ? (correct * 200 + count) / (2 * count) : 0;
+    const bool passedNow = percent >= exam->mark;
+    result->setText(QString::fromUtf8(passedNow ? PassedText : FailedText).arg(correct).arg(count));
+    if (passedNow) {
+        questions->setStyleSheet(QStringLiteral("#answer {color: #098}"));
+        questions->show();
+    } else if (!exam->passed && exam->wait != 0) {
+        StoreBase(Now());
+        start->hide();
+        waitLabel->show();
+        Countdown(exam->wait * SecondsPerMinute);
+    } else {
+        start->show();
+    }
+    // Only the first pass is reported, and a failure only of an online exam.
+    if (!exam->passed && (passedNow || exam->online)) {
+        exam->passed = passedNow;
+        host->ExamResult(ResultData(correct));
+        if (passedNow)
+            host->ExamPassed(QString::fromLatin1(exam->id.toHex()));
+    }
+}
+
+// The exam, the correct count, and each answered question with the index of the option chosen (0 is
+// the correct one). One signed byte holds at most 127: a larger count is sent as 127.
+QByteArray MExam::ResultData(int correct) const {
+    QByteArray data = exam->id.left(IdBytes);
+    data.append(static_cast<char>(std::min(correct, MaxByte)));
+    for (const WQuestion* q : qAsConst(list)) {
+        const int chosen = q->Chosen();
+        if (chosen < 0)
+            continue;
+        data.append(q->id.left(IdBytes));
+        data.append(static_cast<char>(chosen));
+    }
+    return data;
+}
+
+// The text shows at once; each tick shows the seconds left and counts one down, so "Start Exam"
+// returns a whole `seconds` later.
+void MExam::Countdown(qint64 seconds) {
+    waitLeft = seconds;
+    waitLabel->setText(QString::fromUtf8(WaitPrefix).arg(WaitText(waitLeft)));
+    waitTimer->start();
+}
+
+void MExam::WaitTick() {
+    waitLabel->setText(QString::fromUtf8(WaitPrefix).arg(WaitText(waitLeft)));
+    if (waitLeft-- > 1)
+        return;
+    waitTimer->stop();
+    result->hide();
+    timeOver->hide();
+    waitLabel->hide();
+    start->show();
+}
+
+// A unit shows from its first whole one on: an hour left reads 1:0:0, not 0:0.
+QString MExam::WaitText(qint64 s) {
+    QString text;
+    if (s >= SecondsPerDay)
+        text += QStringLiteral("%1d/").arg(s / SecondsPerDay);
+    if (s >= SecondsPerHour)
+        text += QStringLiteral("%1:").arg(s % SecondsPerDay / SecondsPerHour);
+    if (s >= SecondsPerMinute)
+        text += QStringLiteral("%1:").arg(s % SecondsPerHour / SecondsPerMinute);
+    return text + QString::number(s % SecondsPerMinute);
+}
+
+void MExam::resizeEvent(QResizeEvent* e) {
+    QScrollArea::resizeEvent(e);
+    timeLabel->move(18, height() - 48);
+}

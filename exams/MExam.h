@@ -1,0 +1,102 @@
+#pragma once
+
+#include "library/WContent.h"
+
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
+
+#include <functional>
+
+class BLoad;
+class ExamHost;
+class QLabel;
+class QTimer;
+class WQuestion;
+
+// The exam screen inside the player view: the exam's head with its title and conditions, the
+// questions, the start and end buttons, the result, the time limit's floating label and the
+// countdown before a failed exam may be taken again. It keeps that wait in `metas`, reports results
+// through its host and lists passed exams in the user record. GUI thread only.
+class MExam : public QScrollArea {
+    Q_OBJECT
+public:
+    // The longest "x-wait" the service may impose, in seconds: a larger one is taken as this long,
+    // so a broken answer cannot lock an exam for good.
+    static constexpr qint64 MaxServerWait = 30LL * 24 * 3600;
+
+    MExam(ExamHost* host, QWidget* parent);
+
+    // Shows `exam`; the same exam again only clears the chosen options.
+    void Show(WExam* exam);
+    // The open course's data folder, where question pictures lie.
+    void SetFolder(const QString& folder) { this->folder = folder; }
+    // Seconds since the epoch; tests set a clock of their own.
+    void SetClock(std::function<qint64()> now) { clock = std::move(now); }
+
+    // Each second of the running exam and of the wait; tests may stop the timers and tick by hand.
+    void ExamTick();
+    void WaitTick();
+
+    WExam* Current() const { return exam; }
+    bool Running() const;
+    QLabel* TimeLabel() const { return timeLabel; }
+    QWidget* Questions() const { return questions; }
+    const QList<WQuestion*>& QuestionList() const { return list; }
+    BLoad* StartButton() const { return start; }
+    BLoad* EndButton() const { return end; }
+    QLabel* ServerError() const { return serverError; }
+    QLabel* TimeOver() const { return timeOver; }
+    QLabel* Result() const { return result; }
+    QLabel* WaitLabel() const { return waitLabel; }
+    QLabel* Title() const { return title; }
+    QLabel* Feature() const { return feature; }
+    QTimer* ExamTimer() const { return examTimer; }
+    QTimer* WaitTimer() const { return waitTimer; }
+    qint64 Remaining() const { return remaining; }
+    qint64 WaitLeft() const { return waitLeft; }
+
+    // The wait written as the countdown shows it: "1:2:5" for 3725 s, "1d/0:0:1" for 86401 s.
+    static QString WaitText(qint64 seconds);
+    // The conditions' spans, in the head's order.
+    static QString Conditions(const WExam* exam);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void Build();
+    void Head(QWidget* content, QLayout* box);
+    void CheckWait();
+    void Request();
+    void Checked(int error, qint64 wait);
+    void Begin();
+    void Finish();
+    QByteArray ResultData(int correct) const;
+    void Countdown(qint64 seconds);
+    void StoreBase(qint64 base);
+    qint64 Now() const;
+
+    ExamHost* host;
+    std::function<qint64()> clock;
+    QString folder;
+    QPointer<WExam> exam; // the exam shown; the course tree owns it, and a closed course takes it
+    QLabel* timeLabel;
+    // The content widget and what it holds; replaced with each exam shown.
+    QPointer<QWidget> content;
+    QLabel* title = nullptr;
+    QLabel* feature = nullptr;
+    QWidget* questions = nullptr;
+    QList<WQuestion*> list;
+    BLoad* end = nullptr;
+    BLoad* start = nullptr;
+    QLabel* serverError = nullptr;
+    QLabel* timeOver = nullptr;
+    QLabel* result = nullptr;
+    QLabel* waitLabel = nullptr;
+    QTimer* examTimer = nullptr;
+    QTimer* waitTimer = nullptr;
+    qint64 remaining = 0; // seconds of the time limit the next tick shows
+    qint64 waitLeft = 0;  // seconds of the wait the next tick shows
+    int serial = 0;       // of the content widget, so a late start check finds its exam gone
+};

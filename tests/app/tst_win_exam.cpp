@@ -1,0 +1,758 @@
+// The exam screen in the real window: a real database, the course from the remote simulator, the
+// start checks and result reports through it. The screen's clock is set by the tests, and its
+// timers are stopped and ticked by hand, except in the one test of the real second.
+#include "WinWorld.h"
+#include "app/Win.h"
+#include "base/Configs.h"
+#include "exams/BLoad.h"
+#include "exams/MExam.h"
+#include "exams/WQuestion.h"
+#include "library/LImage.h"
+#include "library/SCourse.h"
+#include "library/WContent.h"
+#include "library/WSide.h"
+#include "tools/tarnel-remote/Simulator.h"
+#include "ui/MError.h"
+#include "ui/WMain.h"
+#include "widgets/BButton.h"
+#include "widgets/WDialog.h"
+#include "widgets/WLoad.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QtTest>
+
+using namespace wintest;
+
+namespace {
+
+const char kThree[] = "e10000000000000000000001";  // 3 questions, mark 50, wait 90, prerequisite
+const char kEight[] = "e20000000000000000000002";  // 8 questions
+const char kTimed[] = "e30000000000000000000003";  // time 1
+const char kOnline[] = "e40000000000000000000004"; // online, 2 questions, wait 10
+const char kWide[] = "e50000000000000000000005";   // odd options and pictures
+const char kMany[] = "e60000000000000000000006";   // 130 questions
+const char kEmpty[] = "e70000000000000000000007";  // no questions
+const char kAfter[] = "abababababababababababab";  // behind kThree
+const qint64 kNow = 1800000000;                    // the tests' clock
+
+QString QuestionId(int exam, int n) {
+    return QStringLiteral("%1%2").arg(exam, 2, 16, QLatin1Char('0')).arg(n, 22, 16, QLatin1Char('0'));
+}
+
+QJsonArray Options(int n) {
+    QJsonArray opts;
+    for (int i = 0; i < n; ++i)
+        opts.append(QStringLiteral("option %1").arg(i));
+    return opts;
+}
+
+QJsonArray Questions(int exam, int count, int options = 4) {
+    QJsonArray items;
+    for (int n = 1; n <= count; ++n)
+        items.append(QJsonObject{{"_id", QuestionId(exam, n)},
+                                 {"desc", QStringLiteral("question %1").arg(n)},
+                                 {"opts", Options(options)}});
+    return items;
+}
+
+QJsonObject Exam(const char* id, const char* name, const QJsonObject& settings, const QJsonArray& items) {
+    return QJsonObject{{"type", "exm"}, {"_id", id},        {"name", name},
+                       {"stat", 1},     {"exam", settings}, {"items", items}};
+}
+
+// Results the simulator heard about `exam`, without the kind, version, entry and course. (A test's
+// window may still deliver an earlier test's result while the next test runs.)
+QList<QByteArray> Results(World& world, const char* exam) {
+    QList<QByteArray> found;
+    for (const remote::Request& r : world.sim->Requests())
+        if (r.kind == 111 && r.body.mid(2 + 24, 12) == QByteArray::fromHex(exam))
+            found << r.body.mid(2 + 24);
+    return found;
+}
+
+int Checks(World& world) {
+    const auto& all = world.sim->Requests();
+    return int(std::count_if(all.begin(), all.end(), [](const remote::Request& r) { return r.kind == 50; }));
+}
+
+void SetPassed(World& world, const QJsonArray& exams) {
+    WriteFile(world.Root() + "/" + kLid + "/user.json", Json(QJsonObject{{"confs", 0}, {"exams", exams}}));
+}
+
+QString Plain(const QLabel* label) {
+    return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+}
+
+qint64 Meta(const char* id, int key = 0) {
+    QSqlQuery q;
+    q.prepare("SELECT num FROM metas WHERE id=? AND key=?");
+    q.addBindValue(QByteArray::fromHex(id));
+    q.addBindValue(key);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+} // namespace
+
+class TestWinExam : public QObject {
+    Q_OBJECT
+
+    World world;
+    qint64 now = kNow;
+
+    // A window with the course open; the exam screen runs on the tests' clock.
+    std::unique_ptr<Win> Open() {
+        auto win = std::make_unique<Win>();
+        win->Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
+        if (!QTest::qWaitFor([&] { return win->Side()->course->isVisible() && win->CourseOpen(); },
+                             Scaled(10000)))
+            return nullptr;
+        win->Exam()->SetClock([this] { return now; });
+        return win;
+    }
+
+    static WExam* Find(Win& win, const char* id) {
+        for (WExam* e : win.Side()->course->findChildren<WExam*>())
+            if (e->id == QByteArray::fromHex(id))
+                return e;
+        return nullptr;
+    }
+
+    // Shows the exam and stops its timers, so that only the tests tick.
+    static MExam* Show(Win& win, WExam* exam) {
+        win.Start(exam);
+        MExam* screen = win.Exam();
+        if (screen->Current() != exam || !screen->isVisible())
+            return nullptr;
+        screen->ExamTimer()->stop();
+        screen->WaitTimer()->stop();
+        return screen;
+    }
+
+    static void Answer(MExam* screen, const QVector<int>& chosen) {
+        for (int i = 0; i < chosen.size(); ++i)
+            if (chosen[i] >= 0)
+                screen->QuestionList().at(i)->group->button(chosen[i])->click();
+    }
+
+    static void Click(BLoad* button) {
+        QVERIFY(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Starts an exam that needs no word from the service and stops its timer.
+    static void Begin(MExam* screen) {
+        Click(screen->StartButton());
+        QVERIFY(screen->Running());
+        screen->ExamTimer()->stop();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString error = world.Setup();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QJsonObject course = world.Course();
+        const QJsonArray base = course.value("data").toArray();
+        QJsonArray wide = Questions(5, 3, 2);
+        QJsonObject six = wide[1].toObject();
+        six["opts"] = Options(6);
+        wide[1] = six;
+        QJsonObject pictured = wide[2].toObject();
+        pictured["img"] = "q.png";
+        wide[2] = pictured;
+        for (const char* bad : {"../outside.png", "/etc/outside.png", "sub/q.png", ".."}) {
+            QJsonObject q = Questions(5, 1, 2)[0].toObject();
+            q["_id"] = QuestionId(5, wide.size() + 1);
+            q["img"] = bad;
+            wide.append(q);
+        }
+        // The prerequisite comes last: it gates everything after it.
+        const QJsonArray data{
+            base[0],
+            base[1],
+            Exam(kEight, "Eight", {{"mark", 13}}, Questions(2, 8)),
+            Exam(kTimed, "Timed", {{"time", 1}}, Questions(3, 1)),
+            Exam(kOnline, "Online", {{"mark", 100}, {"wait", 10}, {"online", 1}}, Questions(4, 2)),
+            Exam(kWide, "Wide", {{"mark", "fifty"}}, wide),
+            Exam(kMany, "Many", {{"mark", 100}, {"online", 1}}, Questions(6, 130)),
+            Exam(kEmpty, "Empty", {{"mark", 50}}, QJsonArray()),
+            Exam(kThree, "Three", {{"mark", 50}, {"wait", 90}, {"preq", 1}}, Questions(1, 3)),
+            QJsonObject{{"type", "vid"},
+                        {"_id", kAfter},
+                        {"name", "After"},
+                        {"stat", 1},
+                        {"time", 8000},
+                        {"size", QJsonArray{world.mediumSize, 0}},
+                        {"cdn", QJsonArray{1, 0}}}};
+        course["data"] = data;
+        QVERIFY(world.WriteCourse(course));
+        // The picture a question names, already in the course's data folder once the course is open;
+        // and one just outside that folder, which no question may show.
+        std::unique_ptr<Win> win = Open();
+        QVERIFY(win);
+        const QString folder = Value("SELECT path FROM courses").toString() + "/data";
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(QDir().mkpath(folder + "/sub"));
+        QVERIFY(picture.save(folder + "/q.png"));
+        QVERIFY(picture.save(folder + "/sub/q.png"));
+        QVERIFY(picture.save(QFileInfo(folder).path() + "/outside.png"));
+    }
+
+    void cleanupTestCase() { world.sim.reset(); }
+
+    void init() {
+        now = kNow;
+        world.Script("{}");
+        world.sim->ClearRequests();
+        QSqlQuery("DELETE FROM metas").exec();
+        // A result an earlier window could not deliver would otherwise go out from the next one.
+        QSqlQuery("DELETE FROM uploads").exec();
+        SetPassed(world, {});
+    }
+
+    void screenShowsTheHeadAndNothingElseBeforeTheStart() {
+        auto win = Open();
+        QVERIFY(win);
+        MExam* screen = Show(*win, Find(*win, kThree));
+        QVERIFY(screen);
+        QVERIFY(screen->isVisible());
+        QCOMPARE(win->Main()->Exam(), static_cast<QWidget*>(screen));
+        QCOMPARE(screen->layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(screen->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(Plain(screen->Title()), QString("three"));
+        QVERIFY(screen->Feature());
+        const QString feature = Plain(screen->Feature());
+        QVERIFY2(feature.contains(QChar(0xE001)) && feature.contains(QChar(0xE002)) &&
+                     feature.contains(QChar(0xE003)) && !feature.contains(QChar(0xE000)) &&
+                     !feature.contains(QChar(0xE004)),
+                 qPrintable(feature));
+        QVERIFY(feature.indexOf(QChar(0xE001)) < feature.indexOf(QChar(0xE002)));
+        QVERIFY(feature.contains(QStringLiteral("حداقل درصد صحیح: 50")));
+        QVERIFY(feature.contains(QStringLiteral("شرکت مجدد: 2 ساعت")));
+        QVERIFY(screen->StartButton()->isVisible());
+        QVERIFY(!screen->Questions()->isVisible());
+        QVERIFY(!screen->EndButton()->isVisible());
+        QVERIFY(!screen->TimeLabel()->isVisible());
+        QCOMPARE(screen->QuestionList().size(), 3);
+        QCOMPARE(screen->QuestionList().first()->objectName(), QString());
+        QCOMPARE(screen->QuestionList().last()->objectName(), QString("question"));
+        // Option 0 is the correct one, and its label says so.
+        for (WQuestion* q : screen->QuestionList()) {
+            QCOMPARE(q->findChildren<QLabel*>("answer").size(), 1);
+            QCOMPARE(q->findChild<QLabel*>("answer")->buddy(), q->group->button(0));
+        }
+        QCOMPARE(screen->StartButton()->Caption()->text(), QString("Start exam"));
+        QCOMPARE(screen->EndButton()->Caption()->text(), QString("End exam"));
+    }
+
+    void conditionsOfTheHead_data() {
+        QTest::addColumn<QJsonObject>("settings");
+        QTest::addColumn<bool>("passed");
+        QTest::addColumn<QString>("expected");
+        const QString gap = "     ";
+        QTest::newRow("none") << QJsonObject() << false << QString();
+        QTest::newRow("passed") << QJsonObject() << true << QString(QChar(0xE004)) + " گذرانده شده";
+        QTest::newRow("all five, in order")
+            << QJsonObject{{"preq", 1}, {"mark", 70}, {"time", 20}, {"wait", 30}} << true
+            << QString(QChar(0xE004)) + " گذرانده شده" + gap + QChar(0xE001) + " پیش نیاز مطالب بعدی" + gap +
+                   QChar(0xE002) + " حداقل درصد صحیح: 70" + gap + QChar(0xE000) + " مدت آزمون: 20 دقیقه" +
+                   gap + QChar(0xE003) + " شرکت مجدد: 30 دقیقه";
+        const QList<QPair<int, QString>> waits{{60, "60 دقیقه"},  {61, "1 ساعت"},  {90, "2 ساعت"},
+                                               {1440, "24 ساعت"}, {1441, "1 روز"}, {2160, "2 روز"}};
+        for (const auto& [minutes, text] : waits)
+            QTest::addRow("wait %d", minutes)
+                << QJsonObject{{"wait", minutes}} << false << QString(QChar(0xE003)) + " شرکت مجدد: " + text;
+        QTest::newRow("text and negative numbers count as 0")
+            << QJsonObject{{"mark", "50"}, {"time", -3}, {"wait", QJsonArray{5}}} << false << QString();
+    }
+
+    void conditionsOfTheHead() {
+        QFETCH(QJsonObject, settings);
+        QFETCH(bool, passed);
+        QFETCH(QString, expected);
+        const QJsonObject item = Exam(kEight, "x", settings, QJsonArray());
+        WExam exam(1, item, nullptr, nullptr, passed ? QJsonArray{kEight} : QJsonArray(), nullptr);
+        QCOMPARE(MExam::Conditions(&exam).remove(QRegularExpression("<[^>]*>")), expected);
+    }
+
+    void waitText_data() {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        for (const auto& [s, t] : QList<QPair<qint64, QString>>{{5, "5"},
+                                                                {59, "59"},
+                                                                {60, "1:0"},
+                                                                {61, "1:1"},
+                                                                {3599, "59:59"},
+                                                                {3600, "1:0:0"},
+                                                                {3725, "1:2:5"},
+                                                                {5400, "1:30:0"},
+                                                                {86399, "23:59:59"},
+                                                                {86400, "1d/0:0:0"},
+                                                                {86401, "1d/0:0:1"},
+                                                                {3LL * 86400 + 7200 + 65, "3d/2:1:5"}})
+            QTest::addRow("%lld", s) << s << t;
+    }
+
+    void waitText() {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(MExam::WaitText(seconds), text);
+    }
+
+    void scoring_data() {
+        QTest::addColumn<QByteArray>("exam");
+        QTest::addColumn<int>("mark");
+        QTest::addColumn<QVector<int>>("chosen");
+        QTest::addColumn<bool>("passes");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("2 of 3 is 67, mark 50") << QByteArray(kThree) << 50 << QVector<int>{0, 0, 1} << true
+                                               << "› پاسخ صحیح به 2 از 3 سوال، حداقل نمره کسب شد.";
+        QTest::newRow("1 of 3 is 33, mark 50") << QByteArray(kThree) << 50 << QVector<int>{0, 2, -1} << false
+                                               << "› پاسخ صحیح به 1 از 3 سوال، حداقل نمره کسب نشد.";
+        QTest::newRow("none right, mark 0") << QByteArray(kThree) << 0 << QVector<int>{3, -1, 1} << true
+                                            << "› پاسخ صحیح به 0 از 3 سوال، حداقل نمره کسب شد.";
+        QTest::newRow("1 of 8 rounds up to 13")
+            << QByteArray(kEight) << 13 << QVector<int>{0, 1, 1, 1, 1, 1, 1, -1} << true
+            << "› پاسخ صحیح به 1 از 8 سوال، حداقل نمره کسب شد.";
+        QTest::newRow("1 of 8 misses 14") << QByteArray(kEight) << 14 << QVector<int>{0} << false
+                                          << "› پاسخ صحیح به 1 از 8 سوال، حداقل نمره کسب نشد.";
+        QTest::newRow("no questions, mark 50") << QByteArray(kEmpty) << 50 << QVector<int>{} << false
+                                               << "› پاسخ صحیح به 0 از 0 سوال، حداقل نمره کسب نشد.";
+        QTest::newRow("no questions, mark 0") << QByteArray(kEmpty) << 0 << QVector<int>{} << true
+                                              << "› پاسخ صحیح به 0 از 0 سوال، حداقل نمره کسب شد.";
+    }
+
+    void scoring() {
+        QFETCH(QByteArray, exam);
+        QFETCH(int, mark);
+        QFETCH(QVector<int>, chosen);
+        QFETCH(bool, passes);
+        QFETCH(QString, result);
+        auto win = Open();
+        QVERIFY(win);
+        WExam* item = Find(*win, exam.constData());
+        item->mark = mark;
+        item->wait = 0;
+        MExam* screen = Show(*win, item);
+        QVERIFY(screen);
+        Begin(screen);
+        Answer(screen, chosen);
+        Click(screen->EndButton());
+        QVERIFY(!screen->Running());
+        QVERIFY(!item->running);
+        QVERIFY(screen->Result()->isVisible());
+        QCOMPARE(Plain(screen->Result()), result);
+        QCOMPARE(item->passed, passes);
+        // A pass shows the questions again with the correct options in green; a failure hides them
+        // and offers another attempt.
+        QCOMPARE(screen->Questions()->isVisible(), passes);
+        QCOMPARE(screen->Questions()->styleSheet(), passes ? QString("#answer {color: #098}") : QString());
+        QCOMPARE(screen->StartButton()->isVisible(), !passes);
+        QVERIFY(!screen->EndButton()->isVisible());
+    }
+
+    void timeLimitCountsDownAndEndsTheExam() {
+        auto win = Open();
+        QVERIFY(win);
+        win->resize(900, 600);
+        MExam* screen = Show(*win, Find(*win, kTimed));
+        QVERIFY(screen);
+        Begin(screen);
+        QLabel* label = screen->TimeLabel();
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->objectName(), QString("timer"));
+        QCOMPARE(label->parentWidget(), static_cast<QWidget*>(screen));
+        QCOMPARE(label->pos(), QPoint(18, screen->height() - 48));
+        QCOMPARE(label->text(), QString("00:01:00"));
+        screen->ExamTick();
+        QCOMPARE(label->text(), QString("00:01:00"));
+        for (int i = 0; i < 59; ++i)
+            screen->ExamTick();
+        QCOMPARE(label->text(), QString("00:00:01"));
+        screen->ExamTick();
+        QCOMPARE(label->text(), QString("00:00:00"));
+        QVERIFY(screen->Running());
+        QVERIFY(!screen->TimeOver()->isVisible());
+        screen->ExamTick();
+        QVERIFY(!screen->Running());
+        QVERIFY(!label->isVisible());
+        QVERIFY(screen->TimeOver()->isVisible());
+        QVERIFY(screen->Result()->isVisible());
+        QVERIFY(screen->TimeOver()->y() > screen->Result()->y() - screen->TimeOver()->height() - 20);
+        // The exam without a limit shows no time and ticks for nothing.
+        MExam* other = Show(*win, Find(*win, kThree));
+        QVERIFY(other);
+        Click(other->StartButton());
+        QVERIFY(!other->TimeLabel()->isVisible());
+        QVERIFY(!other->ExamTimer()->isActive());
+        for (int i = 0; i < 100; ++i)
+            other->ExamTick();
+        QVERIFY(other->Running());
+        Click(other->EndButton());
+    }
+
+    // The one test of the real timer: a second of it shows the first, and then counts down.
+    void realSecondTicks() {
+        auto win = Open();
+        QVERIFY(win);
+        win->Start(Find(*win, kTimed));
+        MExam* screen = win->Exam();
+        Click(screen->StartButton());
+        QCOMPARE(screen->ExamTimer()->interval(), 1000);
+        QCOMPARE(screen->ExamTimer()->timerType(), Qt::VeryCoarseTimer);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->TimeLabel()->text(), QString("00:00:59"), Scaled(5000));
+        QVERIFY(screen->Running());
+        Click(screen->EndButton());
+    }
+
+    void failedAttemptWaitsAndTheWaitSurvivesAReopen() {
+        {
+            auto win = Open();
+            QVERIFY(win);
+            MExam* screen = Show(*win, Find(*win, kThree));
+            QVERIFY(screen);
+            Begin(screen);
+            Click(screen->EndButton());
+            QCOMPARE(Meta(kThree), kNow);
+            QVERIFY(!screen->StartButton()->isVisible());
+            QVERIFY(screen->WaitLabel()->isVisible());
+            QCOMPARE(Plain(screen->WaitLabel()), QString("› شرکت مجدد در آزمون پس از: 1:30:0"));
+            screen->WaitTimer()->stop();
+            screen->WaitTick();
+            QCOMPARE(Plain(screen->WaitLabel()), QString("› شرکت مجدد در آزمون پس از: 1:30:0"));
+            screen->WaitTick();
+            QCOMPARE(Plain(screen->WaitLabel()), QString("› شرکت مجدد در آزمون پس از: 1:29:59"));
+            // Offline: nothing is reported.
+            QTest::qWait(200);
+            QCOMPARE(Results(world, kThree).size(), 0);
+        }
+        // Half an hour later, in a new window, an hour is left.
+        now = kNow + 1800;
+        {
+            auto win = Open();
+            QVERIFY(win);
+            MExam* screen = Show(*win, Find(*win, kThree));
+            QVERIFY(screen);
+            QVERIFY(!screen->StartButton()->isVisible());
+            QCOMPARE(screen->WaitLeft(), 3600);
+            QCOMPARE(Plain(screen->WaitLabel()), QString("› شرکت مجدد در آزمون پس از: 1:0:0"));
+            // The countdown's end offers the exam again.
+            for (int i = 0; i < 3600; ++i)
+                screen->WaitTick();
+            QVERIFY(screen->StartButton()->isVisible());
+            QVERIFY(!screen->WaitLabel()->isVisible());
+            QVERIFY(!screen->Result()->isVisible());
+        }
+        // A clock set back a day does not stretch the wait past its 90 minutes.
+        now = kNow - 86400;
+        {
+            auto win = Open();
+            QVERIFY(win);
+            MExam* screen = Show(*win, Find(*win, kThree));
+            QVERIFY(screen);
+            QCOMPARE(screen->WaitLeft(), 5400);
+        }
+        // Once the wait is over the exam may start at once.
+        now = kNow + 5400;
+        {
+            auto win = Open();
+            QVERIFY(win);
+            MExam* screen = Show(*win, Find(*win, kThree));
+            QVERIFY(screen);
+            QVERIFY(screen->StartButton()->isVisible());
+            QVERIFY(!screen->WaitLabel()->isVisible());
+        }
+    }
+
+    void failingAnExamPassedBeforeNeitherWaitsNorReports() {
+        SetPassed(world, {kOnline});
+        auto win = Open();
+        QVERIFY(win);
+        WExam* item = Find(*win, kOnline);
+        QVERIFY(item->passed);
+        MExam* screen = Show(*win, item);
+        QVERIFY(screen);
+        // Passed before: it starts without asking the service.
+        Begin(screen);
+        Click(screen->EndButton());
+        QVERIFY(screen->StartButton()->isVisible());
+        QVERIFY(!screen->WaitLabel()->isVisible());
+        QCOMPARE(Meta(kOnline), -1);
+        QTest::qWait(300);
+        QCOMPARE(Checks(world), 0);
+        QCOMPARE(Results(world, kOnline).size(), 0);
+        QVERIFY(item->passed);
+    }
+
+    void reports_data() {
+        QTest::addColumn<QByteArray>("exam");
+        QTest::addColumn<QVector<int>>("chosen");
+        QTest::addColumn<bool>("reported");
+        QTest::addColumn<QByteArray>("tail"); // after the exam id
+        const QByteArray online(kOnline), three(kThree);
+        QTest::newRow("online, failed: reported")
+            << online << QVector<int>{2, 0} << true
+            << QByteArray::fromHex("01" + QuestionId(4, 1).toLatin1() + "02" + QuestionId(4, 2).toLatin1() +
+                                   "00");
+        QTest::newRow("online, passed: reported")
+            << online << QVector<int>{0, 0} << true
+            << QByteArray::fromHex("02" + QuestionId(4, 1).toLatin1() + "00" + QuestionId(4, 2).toLatin1() +
+                                   "00");
+        QTest::newRow("online, unanswered left out")
+            << online << QVector<int>{-1, 3} << true
+            << QByteArray::fromHex("00" + QuestionId(4, 2).toLatin1() + "03");
+        QTest::newRow("offline, failed: not reported")
+            << three << QVector<int>{1, 1, 1} << false << QByteArray();
+        QTest::newRow("offline, passed: reported")
+            << three << QVector<int>{0, 0, -1} << true
+            << QByteArray::fromHex("02" + QuestionId(1, 1).toLatin1() + "00" + QuestionId(1, 2).toLatin1() +
+                                   "00");
+    }
+
+    void reports() {
+        QFETCH(QByteArray, exam);
+        QFETCH(QVector<int>, chosen);
+        QFETCH(bool, reported);
+        QFETCH(QByteArray, tail);
+        auto win = Open();
+        QVERIFY(win);
+        WExam* item = Find(*win, exam.constData());
+        MExam* screen = Show(*win, item);
+        QVERIFY(screen);
+        Click(screen->StartButton());
+        QTRY_VERIFY_WITH_TIMEOUT(screen->Running(), Scaled(5000));
+        screen->ExamTimer()->stop();
+        Answer(screen, chosen);
+        Click(screen->EndButton());
+        const bool passed = item->passed;
+        if (reported) {
+            QTRY_COMPARE_WITH_TIMEOUT(Results(world, exam.constData()).size(), 1, Scaled(5000));
+            QCOMPARE(Results(world, exam.constData()).first(), QByteArray::fromHex(exam) + tail);
+            // Delivered: the upload queue is empty again.
+            QTRY_COMPARE_WITH_TIMEOUT(Value("SELECT COUNT(*) FROM uploads").toInt(), 0, Scaled(5000));
+        } else {
+            QTest::qWait(300);
+            QCOMPARE(Results(world, exam.constData()).size(), 0);
+        }
+        // A pass is in the user record; the service heard of it, and the next window knows it.
+        const QString user = Value("SELECT user FROM licenses").toString();
+        QCOMPARE(user.contains(QString(exam)), passed);
+        win.reset();
+        auto again = Open();
+        QVERIFY(again);
+        QCOMPARE(Find(*again, exam.constData())->passed, passed);
+    }
+
+    void moreThan127CorrectIsSentAs127() {
+        auto win = Open();
+        QVERIFY(win);
+        MExam* screen = Show(*win, Find(*win, kMany));
+        QVERIFY(screen);
+        Click(screen->StartButton());
+        QTRY_VERIFY_WITH_TIMEOUT(screen->Running(), Scaled(5000));
+        Answer(screen, QVector<int>(130, 0));
+        Click(screen->EndButton());
+        QTRY_COMPARE_WITH_TIMEOUT(Results(world, kMany).size(), 1, Scaled(5000));
+        const QByteArray report = Results(world, kMany).first();
+        QCOMPARE(report.size(), 12 + 1 + 130 * 13);
+        QCOMPARE(int(qint8(report.at(12))), 127);
+        QCOMPARE(Plain(screen->Result()), QString("› پاسخ صحیح به 130 از 130 سوال، حداقل نمره کسب شد."));
+    }
+
+    void passingThePrerequisiteOpensWhatFollows() {
+        auto win = Open();
+        QVERIFY(win);
+        WContent* after = nullptr;
+        for (WContent* c : win->Side()->course->findChildren<WContent*>())
+            if (c->id == QByteArray::fromHex(kAfter))
+                after = c;
+        QVERIFY(after);
+        WExam* gate = Find(*win, kThree);
+        QCOMPARE(after->preqExam, gate);
+        win->Start(after);
+        MError* error = win->Main()->Error();
+        QVERIFY(error->isVisible());
+        QVERIFY(error->Exam()->isVisible());
+        QTest::mouseClick(error->Exam(), Qt::LeftButton);
+        QCOMPARE(win->Current(), static_cast<WContent*>(gate));
+        MExam* screen = win->Exam();
+        QVERIFY(screen->isVisible());
+        QCOMPARE(screen->Current(), gate);
+        Begin(screen);
+        Answer(screen, {0, 0, 0});
+        Click(screen->EndButton());
+        QVERIFY(gate->passed);
+        win->Start(after);
+        QVERIFY(!error->isVisible());
+        QCOMPARE(win->Current(), after);
+    }
+
+    void serviceDecidesTheStartOfAnOnlineExam_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("serverError");
+        QTest::addColumn<qint64>("countdown"); // 0: the exam starts
+        QTest::newRow("no wait") << QByteArray("{}") << false << qint64(0);
+        QTest::newRow("x-wait 120") << QByteArray("{\"x_wait\": 120}") << false << qint64(120);
+        QTest::newRow("negative x-wait") << QByteArray("{\"x_wait\": -5000}") << false << qint64(0);
+        QTest::newRow("absurd x-wait")
+            << QByteArray("{\"x_wait\": 900000000000}") << false << MExam::MaxServerWait;
+        QTest::newRow("service error")
+            << QByteArray("{\"rules\": [{\"host\": \"service\", \"status\": 503}]}") << true << qint64(0);
+    }
+
+    void serviceDecidesTheStartOfAnOnlineExam() {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, serverError);
+        QFETCH(qint64, countdown);
+        auto win = Open();
+        QVERIFY(win);
+        world.Script(script);
+        WExam* item = Find(*win, kOnline);
+        MExam* screen = Show(*win, item);
+        QVERIFY(screen);
+        Click(screen->StartButton());
+        QVERIFY(screen->StartButton()->Busy());
+        QVERIFY(screen->StartButton()->Spinner()->isVisible());
+        // Busy: another click asks nothing more.
+        QTest::mouseClick(screen->StartButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->StartButton()->Busy(), Scaled(5000));
+        QCOMPARE(Checks(world), 1);
+        const auto& asked = world.sim->Requests();
+        const auto check =
+            std::find_if(asked.begin(), asked.end(), [](const remote::Request& r) { return r.kind == 50; });
+        QCOMPARE(check->body,
+                 QByteArray("\x32\x02") + QByteArray::fromHex(kLid) + QByteArray::fromHex(kOnline));
+        QCOMPARE(check->headers.value("content-type"), QString("application/octet-stream"));
+        QVERIFY(!screen->StartButton()->Spinner()->isVisible());
+        QCOMPARE(screen->ServerError()->isVisible(), serverError);
+        QCOMPARE(screen->Running(), !serverError && countdown == 0);
+        QCOMPARE(screen->WaitLabel()->isVisible(), countdown > 0);
+        if (countdown > 0) {
+            QCOMPARE(screen->WaitLeft(), countdown);
+            QCOMPARE(Meta(kOnline), kNow + countdown - 10 * 60);
+            QVERIFY(!screen->StartButton()->isVisible());
+            // The stored base gives the same countdown in the next window.
+            now += 20;
+            win.reset();
+            auto again = Open();
+            QVERIFY(again);
+            QCOMPARE(Show(*again, Find(*again, kOnline))->WaitLeft(), countdown - 20);
+        } else if (serverError) {
+            QVERIFY(screen->StartButton()->isVisible());
+            QCOMPARE(Meta(kOnline), -1);
+        } else {
+            Click(screen->EndButton());
+        }
+    }
+
+    void examActiveRefusesToLeave_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("another content") << "content";
+        QTest::newRow("back to the course list") << "back";
+        QTest::newRow("closing the window") << "close";
+    }
+
+    void examActiveRefusesToLeave() {
+        QFETCH(QString, action);
+        auto win = Open();
+        QVERIFY(win);
+        WExam* item = Find(*win, kEight);
+        MExam* screen = Show(*win, item);
+        QVERIFY(screen);
+        Begin(screen);
+        Answer(screen, {1, 0});
+        if (action == "content")
+            QTest::mouseClick(Find(*win, kThree), Qt::LeftButton);
+        else if (action == "back")
+            QTest::mouseClick(win->Side()->course->back, Qt::LeftButton);
+        else
+            win->close();
+        QTRY_VERIFY_WITH_TIMEOUT(win->findChild<WDialog*>(), Scaled(5000));
+        WDialog* dialog = win->findChild<WDialog*>();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(Plain(dialog->Body()->findChild<QLabel*>() ? dialog->Body()->findChild<QLabel*>()
+                                                           : qobject_cast<QLabel*>(dialog->Body()))
+                    .contains("The exam is not over."));
+        // Nothing changed.
+        QVERIFY(win->isVisible());
+        QVERIFY(win->CourseOpen());
+        QVERIFY(win->Side()->course->isVisible());
+        QCOMPARE(win->Current(), static_cast<WContent*>(item));
+        QVERIFY(screen->Running());
+        QCOMPARE(screen->QuestionList().at(0)->Chosen(), 1);
+        QCOMPARE(screen->QuestionList().at(1)->Chosen(), 0);
+        const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons.first()->text(), QString("Close"));
+        buttons.first()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!win->findChild<WDialog*>(), Scaled(5000));
+        // Once it is over, leaving works.
+        Click(screen->EndButton());
+        win->Start(Find(*win, kThree));
+        QCOMPARE(win->Current(), static_cast<WContent*>(Find(*win, kThree)));
+    }
+
+    void optionsFillTheGridAtRandom() {
+        auto win = Open();
+        QVERIFY(win);
+        QSet<QPair<int, int>> arrangements;
+        for (int round = 0; round < 30; ++round) {
+            // Another exam between two shows builds the screen anew.
+            Show(*win, Find(*win, kEight));
+            MExam* screen = Show(*win, Find(*win, kWide));
+            QVERIFY(screen);
+            WQuestion* two = screen->QuestionList().at(0);
+            QCOMPARE(two->Options(), 2);
+            QCOMPARE(two->group->buttons().size(), 2);
+            QVERIFY(two->Cell(0) != two->Cell(1));
+            QVERIFY(two->Cell(0) >= 0 && two->Cell(0) < 4 && two->Cell(1) >= 0 && two->Cell(1) < 4);
+            arrangements.insert({two->Cell(0), two->Cell(1)});
+            // Six options: all shown in three rows, the correct one among them.
+            WQuestion* six = screen->QuestionList().at(1);
+            QCOMPARE(six->group->buttons().size(), 6);
+            QSet<int> cells;
+            for (int i = 0; i < 6; ++i)
+                cells.insert(six->Cell(i));
+            QCOMPARE(cells, (QSet<int>{0, 1, 2, 3, 4, 5}));
+            QVERIFY(six->findChild<QLabel*>("answer"));
+        }
+        // 12 arrangements are possible; thirty draws from the system's generator find several.
+        QVERIFY2(arrangements.size() >= 4, qPrintable(QString::number(arrangements.size())));
+    }
+
+    void questionPicturesOnlyFromTheCourseFolder() {
+        auto win = Open();
+        QVERIFY(win);
+        MExam* screen = Show(*win, Find(*win, kWide));
+        QVERIFY(screen);
+        const QList<WQuestion*>& list = screen->QuestionList();
+        QCOMPARE(list.size(), 7);
+        auto picture = [](WQuestion* q) {
+            auto* image = q->findChild<LImage*>("image");
+            return image && !image->pixmap(Qt::ReturnByValue).isNull();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(picture(list.at(2)), Scaled(5000));
+        QCOMPARE(list.at(2)->findChild<LImage*>("image")->Natural(), QSize(40, 20));
+        QTest::qWait(300);
+        for (int i = 3; i < 7; ++i)
+            QVERIFY2(!picture(list.at(i)), qPrintable(QString::number(i)));
+        // Refused names are not asked of the service either.
+        for (const remote::Request& r : world.sim->Requests())
+            QVERIFY2(!r.path.contains("outside") && !r.path.contains("sub"), qPrintable(r.path));
+    }
+};
+
+QTEST_MAIN(TestWinExam)
+#include "tst_win_exam.moc"
