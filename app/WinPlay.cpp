@@ -297,7 +297,7 @@ void Win::ShowExam(WContent* exam) {
 }
 
 bool Win::ExamActive() {
-    if (!examView || !examView->Running() || !examView->isVisible())
+    if (!examView || !examView->Running())
         return false;
     auto* dialog = new WDialog(this);
     dialog->Button(tr("Close"))->Message(tr("Exam Active."));

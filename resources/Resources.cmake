@@ -3,16 +3,17 @@
 # generated .qrc, so the bundle paths (":/font/fn.ttf", ":/qm/English", ...) stay fixed.
 set(_res_dir ${CMAKE_BINARY_DIR}/resources)
 set(_noto /usr/share/fonts/truetype/noto)
+set(_dejavu /usr/share/fonts/truetype/dejavu)
 set(_py /usr/bin/python3)
 file(MAKE_DIRECTORY ${_res_dir})
 
 add_custom_command(OUTPUT ${_res_dir}/fn.ttf
   COMMAND ${_py} ${CMAKE_SOURCE_DIR}/resources/make_fonts.py ${_noto}/NotoSansArabicUI-Regular.ttf
-          ${_noto}/NotoSans-Regular.ttf ${_res_dir}/fn.ttf Regular 400
+          ${_noto}/NotoSans-Regular.ttf ${_dejavu}/DejaVuSans.ttf ${_res_dir}/fn.ttf Regular 400
   DEPENDS ${CMAKE_SOURCE_DIR}/resources/make_fonts.py)
 add_custom_command(OUTPUT ${_res_dir}/fb.ttf
   COMMAND ${_py} ${CMAKE_SOURCE_DIR}/resources/make_fonts.py ${_noto}/NotoSansArabicUI-Bold.ttf
-          ${_noto}/NotoSans-Bold.ttf ${_res_dir}/fb.ttf Bold 700
+          ${_noto}/NotoSans-Bold.ttf ${_dejavu}/DejaVuSans-Bold.ttf ${_res_dir}/fb.ttf Bold 700
   DEPENDS ${CMAKE_SOURCE_DIR}/resources/make_fonts.py)
 
 set(TARNEL_LANGS Arabic English Farsi Kurdi)

@@ -1,13 +1,42 @@
 #!/usr/bin/python3
 """Builds the interface font faces: a Latin face and an Arabic-script face merged into one file
-and renamed to the family "kxfont", so one family covers English, Arabic, Farsi and Kurdish."""
+and renamed to the family "kxfont", so one family covers English, Arabic, Farsi and Kurdish. The
+icons the exam screen writes as text (U+E000 .. U+E004) are copied into it from a symbol face."""
 import sys
 from fontTools.merge import Merger
+from fontTools.pens.transformPen import TransformPen
+from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont
 
+# Private-use code point: the symbol it shows (time limit, prerequisite, pass mark, retake, passed).
+ICONS = {0xE000: 0x25F7, 0xE001: 0x2691, 0xE002: 0x2605, 0xE003: 0x21BB, 0xE004: 0x2714}
 
-def build(arabic, latin, out, style, weight):
+
+def add_icons(font, symbols_path):
+    symbols = TTFont(symbols_path)
+    scale = font["head"].unitsPerEm / symbols["head"].unitsPerEm
+    source = symbols.getGlyphSet()
+    source_cmap = symbols.getBestCmap()
+    order = font.getGlyphOrder()
+    for code, symbol in ICONS.items():
+        name = "icon%04X" % code
+        pen = TTGlyphPen(None)
+        source[source_cmap[symbol]].draw(TransformPen(pen, (scale, 0, 0, scale, 0, 0)))
+        glyph = pen.glyph()
+        font["glyf"][name] = glyph
+        glyph.recalcBounds(font["glyf"])
+        width = round(symbols["hmtx"][source_cmap[symbol]][0] * scale)
+        font["hmtx"][name] = (width, getattr(glyph, "xMin", 0))
+        order.append(name)
+        for table in font["cmap"].tables:
+            if table.isUnicode():
+                table.cmap[code] = name
+    font.setGlyphOrder(order)
+
+
+def build(arabic, latin, symbols, out, style, weight):
     font = Merger().merge([arabic, latin])
+    add_icons(font, symbols)
     names = font["name"]
     family = "kxfont"
     for rec in list(names.names):
@@ -24,5 +53,5 @@ def build(arabic, latin, out, style, weight):
 
 
 if __name__ == "__main__":
-    arabic, latin, out, style, weight = sys.argv[1:6]
-    build(arabic, latin, out, style, int(weight))
+    arabic, latin, symbols, out, style, weight = sys.argv[1:7]
+    build(arabic, latin, symbols, out, style, int(weight))

@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -239,6 +240,10 @@ private Q_SLOTS:
                      !feature.contains(QChar(0xE004)),
                  qPrintable(feature));
         QVERIFY(feature.indexOf(QChar(0xE001)) < feature.indexOf(QChar(0xE002)));
+        // The interface font draws the condition icons itself.
+        const QFontMetrics metrics(screen->Feature()->font());
+        for (ushort icon = 0xE000; icon <= 0xE004; ++icon)
+            QVERIFY2(metrics.inFont(QChar(icon)), qPrintable(QString::number(icon, 16)));
         QVERIFY(feature.contains(QStringLiteral("حداقل درصد صحیح: 50")));
         QVERIFY(feature.contains(QStringLiteral("شرکت مجدد: 2 ساعت")));
         QVERIFY(screen->StartButton()->isVisible());

@@ -314,7 +314,7 @@ void TstSDownloads::halfFileShowsFiftyPercent() {
 
 void TstSDownloads::failedRowIsSkippedUntilReset() {
     Script("{'rules': [{'host': 'dl0', 'path': '/" + kLid.toHex() + "/" + kCid.toHex() + "/" +
-           FileName(1).toLatin1() + "', 'status': 499, 'count': 1}]}");
+           FileName(1).toLatin1() + "', 'status': 499}]}");
     const int first = Insert(1);
     Insert(2);
     SDownloads& s = Queue();
@@ -329,6 +329,9 @@ void TstSDownloads::failedRowIsSkippedUntilReset() {
     QVERIFY(!s.ResetButton()->isHidden());
     QVERIFY(!s.Downloader()->Busy());
 
+    // The server mends its answer; the rule stood until now, so that no request left over from an
+    // earlier test could have used it up.
+    Script("{}");
     s.ResetButton()->click();
     QVERIFY(s.ResetButton()->isHidden());
     QVERIFY(!failed->ErrorMark()->isVisibleTo(failed));
