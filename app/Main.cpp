@@ -29,9 +29,6 @@ const QString API = QStringLiteral("https://") + Edition::Current().serviceHost 
                         .arg(build::Number)
                         .arg(Edition::Current().publisherId);
 
-const QStringList langs = {QStringLiteral("Arabic"), QStringLiteral("English"), QStringLiteral("Farsi"),
-                           QStringLiteral("Kurdi")};
-
 // The bundle lives in a static library; nothing else references it, so pull it in by name.
 static void InitResources() {
     Q_INIT_RESOURCE(tarnel);

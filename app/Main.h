@@ -3,14 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/Configs.h"
+
 class QApplication;
 class QTranslator;
 
 // The service base address: "https://" + service host + "/?p=%1&v=%2&u=%3", filled with the
 // platform code, the build number and the publisher identifier.
 extern const QString API;
-// The interface languages; index 1 is the fallback.
-extern const QStringList langs;
+// The interface languages (`langs`, index 1 the fallback) are the settings' own: base/Configs.h.
 
 // The process start-up, step by step, so each step can be exercised on its own.
 namespace Main {

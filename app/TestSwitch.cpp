@@ -2,8 +2,10 @@
 
 #include "widgets/WDialog.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QThread>
@@ -31,13 +33,21 @@ QString Text(QDialog* dialog) {
     return w->Head()->text();
 }
 
+// Clicks asked for and not made yet; the switch's own quit waits for them. GUI thread only.
+int pendingClicks = 0;
+
 // A person's click can only come once the event loop runs; a quit asked for before that is lost.
-void ClickInLoop(QPushButton* button) {
-    QTimer::singleShot(100, button, [button] {
+void ClickInLoop(const QPointer<QPushButton>& button) {
+    QTimer::singleShot(100, QCoreApplication::instance(), [button] {
+        if (!button) {
+            --pendingClicks; // its dialog went first
+            return;
+        }
         if (QThread::currentThread()->loopLevel() == 0) {
             ClickInLoop(button);
             return;
         }
+        --pendingClicks;
         button->click();
     });
 }
@@ -68,17 +78,31 @@ void Answer(WDialog* dialog) {
     Print("buttons", names.join(QStringLiteral(" | ")));
     const QString press = qEnvironmentVariable("TARNEL_TEST_PRESS");
     for (QPushButton* button : buttons)
-        if (!press.isEmpty() && button->text() == press)
+        if (!press.isEmpty() && button->text() == press) {
+            ++pendingClicks;
             ClickInLoop(button);
+        }
 }
 
 void QuitWhenShown(QWidget* window) {
     if (!On())
         return;
     QTimer::singleShot(200, window, [window] {
+        if (pendingClicks > 0) {
+            QuitWhenShown(window);
+            return;
+        }
         Print("window", window->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"));
+        Print("interface", QCoreApplication::translate("SSettings", "Settings"));
         QCoreApplication::quit();
     });
+}
+
+void ChooseLanguage(QComboBox* languages) {
+    const QString wanted = qEnvironmentVariable("TARNEL_TEST_LANGUAGE");
+    if (!On() || wanted.isEmpty())
+        return;
+    languages->setCurrentText(wanted);
 }
 
 } // namespace TestSwitch

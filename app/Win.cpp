@@ -14,6 +14,7 @@
 #include "library/WContent.h"
 #include "library/WSide.h"
 #include "playback/Decoder.h"
+#include "settings/SSettings.h"
 #include "ui/MError.h"
 #include "ui/WFoot.h"
 #include "ui/WGain.h"
@@ -25,6 +26,7 @@
 #include "widgets/WSlider.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
@@ -55,8 +57,11 @@ Win::Win() {
     side = new WSide(this);
     downloads = new SDownloads(side);
     side->SetDownloads(downloads);
-    // Until the settings page applies it, the stored window applies at start.
-    downloads->Set(CONFS->dlfrom, CONFS->dltill);
+    // After the download page, which it is given: building it applies the stored download window.
+    settings = new SSettings([this](int from, int till) { downloads->Set(from, till); }, side);
+    connect(settings, &SSettings::Asking, this, &TestSwitch::Answer);
+    side->SetSettings(settings);
+    TestSwitch::ChooseLanguage(settings->language);
     side->Home();
     ApplyLayout();
 

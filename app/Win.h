@@ -34,6 +34,7 @@ class MExam;
 class MImage;
 class MText;
 class SDownloads;
+class SSettings;
 class WMain;
 class WMedia;
 class WSide;
@@ -109,6 +110,7 @@ public:
     MExam* Exam() const { return examView; }
     WSide* Side() const { return side; }
     SDownloads* Downloads() const { return downloads; }
+    SSettings* Settings() const { return settings; }
     Decoder* GetDecoder() const { return decoder; }
     QNetworkAccessManager& Net() { return net; }
     bool IsPlaying() const { return playing; }
@@ -182,6 +184,7 @@ private:
     MExam* examView = nullptr;     // the player view's exam screen (a child of main)
     WSide* side = nullptr;
     SDownloads* downloads = nullptr; // the side panel's download page (a child of side)
+    SSettings* settings = nullptr;   // the side panel's settings page (a child of side)
     QVector<QPair<qint16, qint16>> spans;
     PowerAssertion power;
 };

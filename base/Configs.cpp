@@ -11,6 +11,9 @@
 
 #include <limits>
 
+const QStringList langs = {QStringLiteral("Arabic"), QStringLiteral("English"), QStringLiteral("Farsi"),
+                           QStringLiteral("Kurdi")};
+
 Configs* CONFS = nullptr;
 
 namespace {

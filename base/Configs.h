@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <mutex>
 
 // The one settings record: loaded from the `configs` table at start-up, read directly by every
@@ -101,3 +102,6 @@ private:
 };
 
 extern Configs* CONFS;
+
+// The interface languages, by the names of their catalogues.
+extern const QStringList langs;

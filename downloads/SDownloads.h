@@ -54,6 +54,8 @@ public:
     void SetClock(std::function<QDateTime()> clock) { now = std::move(clock); }
 
     bool Active() const { return active; }
+    int From() const { return from; }
+    int Till() const { return till; }
     bool Paused() const { return paused; }
     SDownloader* Downloader() const { return downloader.get(); }
     QTimer* Timer() const { return timer; }

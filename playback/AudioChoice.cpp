@@ -117,6 +117,19 @@ void ApplySampleType(QAudioFormat& format, const QString& type) {
 
 } // namespace
 
+QStringList OutputDevices() {
+    QStringList names;
+    if (const std::optional<PulseSinks> server = ListPulseSinks()) {
+        for (const PulseSink& sink : server->sinks)
+            names << sink.name;
+        return names;
+    }
+    for (const QAudioDeviceInfo& d : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
+        if (d.realm() == Realm)
+            names << d.deviceName();
+    return names;
+}
+
 void ForgetAudioDevice() {
     Lookup& c = Cache();
     std::lock_guard<std::mutex> l(c.lock);

@@ -457,4 +457,131 @@
       <translation>إنهاء الاختبار</translation>
     </message>
   </context>
+  <context>
+    <name>SSettings</name>
+    <message>
+      <source>Settings</source>
+      <translation>الإعدادات</translation>
+    </message>
+    <message>
+      <source>Settings Help</source>
+      <translation>مساعدة الإعدادات</translation>
+    </message>
+    <message>
+      <source>General Settings</source>
+      <translation>الإعدادات العامة</translation>
+    </message>
+    <message>
+      <source>Language</source>
+      <translation>اللغة</translation>
+    </message>
+    <message>
+      <source>Continue Playback</source>
+      <translation>متابعة التشغيل عند بدء الفيديو</translation>
+    </message>
+    <message>
+      <source>Pause on Focus Lost</source>
+      <translation>الإيقاف والاستئناف مع تركيز النافذة</translation>
+    </message>
+    <message>
+      <source>Night Download</source>
+      <translation>التنزيل الليلي</translation>
+    </message>
+    <message>
+      <source>From</source>
+      <translation>من</translation>
+    </message>
+    <message>
+      <source>Till</source>
+      <translation>إلى</translation>
+    </message>
+    <message>
+      <source>Dl Warn.</source>
+      <translation>يجب أن يبقى البرنامج مفتوحًا خلال هذه الفترة.</translation>
+    </message>
+    <message>
+      <source>Network Settings</source>
+      <translation>إعدادات الشبكة</translation>
+    </message>
+    <message>
+      <source>Buffer</source>
+      <translation>التخزين المؤقت</translation>
+    </message>
+    <message>
+      <source>Download Low Complexity File</source>
+      <translation>تنزيل الملف منخفض التعقيد</translation>
+    </message>
+    <message>
+      <source>Video Settings</source>
+      <translation>إعدادات الفيديو</translation>
+    </message>
+    <message>
+      <source>Render Video Using GPU</source>
+      <translation>عرض الفيديو باستخدام معالج الرسوميات</translation>
+    </message>
+    <message>
+      <source>High</source>
+      <translation>عالية</translation>
+    </message>
+    <message>
+      <source>Medium</source>
+      <translation>متوسطة</translation>
+    </message>
+    <message>
+      <source>Low</source>
+      <translation>منخفضة</translation>
+    </message>
+    <message>
+      <source>Quality</source>
+      <translation>الجودة</translation>
+    </message>
+    <message>
+      <source>Audio Settings</source>
+      <translation>إعدادات الصوت</translation>
+    </message>
+    <message>
+      <source>Device</source>
+      <translation>جهاز الإخراج</translation>
+    </message>
+    <message>
+      <source>Sample Type</source>
+      <translation>نوع العينة</translation>
+    </message>
+    <message>
+      <source>Sample Rate</source>
+      <translation>معدل العينة</translation>
+    </message>
+    <message>
+      <source>Mono Audio</source>
+      <translation>صوت أحادي</translation>
+    </message>
+    <message>
+      <source>Amplify Audio</source>
+      <translation>تضخيم الصوت</translation>
+    </message>
+    <message>
+      <source>Reset Database</source>
+      <translation>إعادة تعيين قاعدة بيانات البرنامج</translation>
+    </message>
+    <message>
+      <source>Later</source>
+      <translation>لاحقًا</translation>
+    </message>
+    <message>
+      <source>Restart</source>
+      <translation>إعادة التشغيل</translation>
+    </message>
+    <message>
+      <source>Language Change Restart.</source>
+      <translation>ستُطبَّق اللغة الجديدة بعد إعادة تشغيل البرنامج.</translation>
+    </message>
+    <message>
+      <source>Cancel</source>
+      <translation>إلغاء</translation>
+    </message>
+    <message>
+      <source>Reset Database?</source>
+      <translation>إعادة تعيين البرنامج تحذف كل الدورات المسجلة، لكنها لا تحذف الملفات. هل أنت متأكد من إعادة التعيين؟</translation>
+    </message>
+  </context>
 </TS>

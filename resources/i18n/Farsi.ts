@@ -461,4 +461,131 @@
       <translation>پایان آزمون</translation>
     </message>
   </context>
+  <context>
+    <name>SSettings</name>
+    <message>
+      <source>Settings</source>
+      <translation>تنظیمات</translation>
+    </message>
+    <message>
+      <source>Settings Help</source>
+      <translation>راهنمای تنظیمات</translation>
+    </message>
+    <message>
+      <source>General Settings</source>
+      <translation>تنظیمات عمومی</translation>
+    </message>
+    <message>
+      <source>Language</source>
+      <translation>زبان</translation>
+    </message>
+    <message>
+      <source>Continue Playback</source>
+      <translation>ادامهٔ پخش هنگام شروع ویدیو</translation>
+    </message>
+    <message>
+      <source>Pause on Focus Lost</source>
+      <translation>توقف و ادامه با تمرکز پنجره</translation>
+    </message>
+    <message>
+      <source>Night Download</source>
+      <translation>دانلود شبانه</translation>
+    </message>
+    <message>
+      <source>From</source>
+      <translation>از</translation>
+    </message>
+    <message>
+      <source>Till</source>
+      <translation>تا</translation>
+    </message>
+    <message>
+      <source>Dl Warn.</source>
+      <translation>برنامه باید در این بازه باز باشد.</translation>
+    </message>
+    <message>
+      <source>Network Settings</source>
+      <translation>تنظیمات شبکه</translation>
+    </message>
+    <message>
+      <source>Buffer</source>
+      <translation>بافر</translation>
+    </message>
+    <message>
+      <source>Download Low Complexity File</source>
+      <translation>دانلود فایل سبک‌تر</translation>
+    </message>
+    <message>
+      <source>Video Settings</source>
+      <translation>تنظیمات ویدیو</translation>
+    </message>
+    <message>
+      <source>Render Video Using GPU</source>
+      <translation>نمایش ویدیو با پردازنده گرافیکی</translation>
+    </message>
+    <message>
+      <source>High</source>
+      <translation>بالا</translation>
+    </message>
+    <message>
+      <source>Medium</source>
+      <translation>متوسط</translation>
+    </message>
+    <message>
+      <source>Low</source>
+      <translation>پایین</translation>
+    </message>
+    <message>
+      <source>Quality</source>
+      <translation>کیفیت</translation>
+    </message>
+    <message>
+      <source>Audio Settings</source>
+      <translation>تنظیمات صدا</translation>
+    </message>
+    <message>
+      <source>Device</source>
+      <translation>خروجی</translation>
+    </message>
+    <message>
+      <source>Sample Type</source>
+      <translation>نوع نمونه</translation>
+    </message>
+    <message>
+      <source>Sample Rate</source>
+      <translation>نرخ نمونه</translation>
+    </message>
+    <message>
+      <source>Mono Audio</source>
+      <translation>صدای مونو</translation>
+    </message>
+    <message>
+      <source>Amplify Audio</source>
+      <translation>تقویت صدا</translation>
+    </message>
+    <message>
+      <source>Reset Database</source>
+      <translation>بازنشانی پایگاه دادهٔ برنامه</translation>
+    </message>
+    <message>
+      <source>Later</source>
+      <translation>بعداً</translation>
+    </message>
+    <message>
+      <source>Restart</source>
+      <translation>راه‌اندازی مجدد</translation>
+    </message>
+    <message>
+      <source>Language Change Restart.</source>
+      <translation>زبان جدید پس از راه‌اندازی مجدد برنامه اعمال می‌شود.</translation>
+    </message>
+    <message>
+      <source>Cancel</source>
+      <translation>انصراف</translation>
+    </message>
+    <message>
+      <source>Reset Database?</source>
+      <translation>بازنشانی برنامه همهٔ دوره‌های ثبت‌شده را حذف می‌کند، اما فایل‌ها را پاک نمی‌کند. آیا از بازنشانی برنامه مطمئن هستید؟</translation>
+    </message>
+  </context>
 </TS>

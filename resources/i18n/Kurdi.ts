@@ -461,4 +461,131 @@
       <translation>کۆتاییهێنان بە تاقیکردنەوە</translation>
     </message>
   </context>
+  <context>
+    <name>SSettings</name>
+    <message>
+      <source>Settings</source>
+      <translation>ڕێکخستنەکان</translation>
+    </message>
+    <message>
+      <source>Settings Help</source>
+      <translation>یارمەتی ڕێکخستنەکان</translation>
+    </message>
+    <message>
+      <source>General Settings</source>
+      <translation>ڕێکخستنە گشتییەکان</translation>
+    </message>
+    <message>
+      <source>Language</source>
+      <translation>زمان</translation>
+    </message>
+    <message>
+      <source>Continue Playback</source>
+      <translation>بەردەوامبوونی لێدان لە کاتی دەستپێکردنی ڤیدیۆ</translation>
+    </message>
+    <message>
+      <source>Pause on Focus Lost</source>
+      <translation>ڕاگرتن و بەردەوامبوون بە فۆکەسی پەنجەرە</translation>
+    </message>
+    <message>
+      <source>Night Download</source>
+      <translation>داگرتنی شەوانە</translation>
+    </message>
+    <message>
+      <source>From</source>
+      <translation>لە</translation>
+    </message>
+    <message>
+      <source>Till</source>
+      <translation>تا</translation>
+    </message>
+    <message>
+      <source>Dl Warn.</source>
+      <translation>پڕۆگرامەکە دەبێت لەم ماوەیەدا کراوە بێت.</translation>
+    </message>
+    <message>
+      <source>Network Settings</source>
+      <translation>ڕێکخستنەکانی تۆڕ</translation>
+    </message>
+    <message>
+      <source>Buffer</source>
+      <translation>بافەر</translation>
+    </message>
+    <message>
+      <source>Download Low Complexity File</source>
+      <translation>داگرتنی فایلی سووکتر</translation>
+    </message>
+    <message>
+      <source>Video Settings</source>
+      <translation>ڕێکخستنەکانی ڤیدیۆ</translation>
+    </message>
+    <message>
+      <source>Render Video Using GPU</source>
+      <translation>پیشاندانی ڤیدیۆ بە پرۆسێسەری گرافیک</translation>
+    </message>
+    <message>
+      <source>High</source>
+      <translation>بەرز</translation>
+    </message>
+    <message>
+      <source>Medium</source>
+      <translation>مامناوەند</translation>
+    </message>
+    <message>
+      <source>Low</source>
+      <translation>نزم</translation>
+    </message>
+    <message>
+      <source>Quality</source>
+      <translation>کوالیتی</translation>
+    </message>
+    <message>
+      <source>Audio Settings</source>
+      <translation>ڕێکخستنەکانی دەنگ</translation>
+    </message>
+    <message>
+      <source>Device</source>
+      <translation>دەرچوون</translation>
+    </message>
+    <message>
+      <source>Sample Type</source>
+      <translation>جۆری نموونە</translation>
+    </message>
+    <message>
+      <source>Sample Rate</source>
+      <translation>ڕێژەی نموونە</translation>
+    </message>
+    <message>
+      <source>Mono Audio</source>
+      <translation>دەنگی مۆنۆ</translation>
+    </message>
+    <message>
+      <source>Amplify Audio</source>
+      <translation>بەهێزکردنی دەنگ</translation>
+    </message>
+    <message>
+      <source>Reset Database</source>
+      <translation>ڕێکخستنەوەی بنکەدراوەی پڕۆگرام</translation>
+    </message>
+    <message>
+      <source>Later</source>
+      <translation>دواتر</translation>
+    </message>
+    <message>
+      <source>Restart</source>
+      <translation>دەستپێکردنەوە</translation>
+    </message>
+    <message>
+      <source>Language Change Restart.</source>
+      <translation>زمانە نوێیەکە دوای دەستپێکردنەوەی پڕۆگرامەکە جێبەجێ دەبێت.</translation>
+    </message>
+    <message>
+      <source>Cancel</source>
+      <translation>هەڵوەشاندنەوە</translation>
+    </message>
+    <message>
+      <source>Reset Database?</source>
+      <translation>ڕێکخستنەوەی پڕۆگرامەکە هەموو خولە تۆمارکراوەکان دەسڕێتەوە، بەڵام فایلەکان ناسڕێتەوە. دڵنیای لە ڕێکخستنەوەی پڕۆگرامەکە؟</translation>
+    </message>
+  </context>
 </TS>

@@ -14,6 +14,7 @@
 #include "library/WPane.h"
 #include "library/WSide.h"
 #include "playback/Decoder.h"
+#include "settings/SSettings.h"
 #include "tools/tarnel-remote/Simulator.h"
 #include "ui/MError.h"
 #include "ui/WFoot.h"
@@ -24,8 +25,11 @@
 #include "widgets/BButton.h"
 #include "widgets/LTime.h"
 #include "widgets/WDialog.h"
+#include "widgets/WLogo.h"
 #include "widgets/WSlider.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -172,6 +176,29 @@ private Q_SLOTS:
         for (QLabel* label : win.Side()->course->content->findChildren<QLabel*>())
             QCOMPARE(label->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
         CheckDescriptions(win.Side()->course, rtl);
+    }
+
+    // The settings page is the window's, and its video choices wait for the next course opening.
+    void settingsPageChangesTheRendererAtTheNextOpening() {
+        CONFS->Set(Configs::Vquality, 1);
+        Win win;
+        SSettings* page = win.Settings();
+        QVERIFY(page);
+        QCOMPARE(win.Side()->settings, static_cast<QWidget*>(page));
+        win.Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
+        QTRY_VERIFY_WITH_TIMEOUT(win.CourseOpen() && win.Main()->Renderer(), Scaled(10000));
+        QCOMPARE(win.Main()->RendererQuality(), 1);
+        win.Side()->Setting();
+        QVERIFY(page->isVisible());
+        QVERIFY(win.Main()->Logo()->isVisible());
+        page->quality->button(3)->click();
+        QCOMPARE(int(CONFS->vquality), 3);
+        QCOMPARE(win.Main()->RendererQuality(), 1);
+        win.CourseClose();
+        win.Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
+        QTRY_VERIFY_WITH_TIMEOUT(win.CourseOpen(), Scaled(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(win.Main()->RendererQuality(), 3, Scaled(10000));
+        CONFS->Set(Configs::Vquality, 1);
     }
 
     void spaceWithNothingLoadedOnlyShowsControls() {

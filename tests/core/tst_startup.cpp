@@ -364,6 +364,37 @@ private Q_SLOTS:
         QCOMPARE(Contents(folder + "/" + kCourseId + ".vesk"), kMediumBytes);
         QCOMPARE(Contents(folder + "/data/cover.jpg"), kMediumBytes);
     }
+
+    // A language picked on the settings page: "Restart" brings the program back in that language,
+    // as a new instance of itself.
+    void languageRestartComesBackInTheNewLanguage() {
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/data";
+        // A first run in English stores the language.
+        QCOMPARE(Start(data, "en_GB.UTF-8").status, 0);
+        QCOMPARE(StoredLanguage(data), QString("English"));
+        const QString log = dir.path() + "/out.txt";
+        QProcess p;
+        QProcessEnvironment env = Environment(data, "en_GB.UTF-8");
+        env.insert("TARNEL_TEST_LANGUAGE", "Farsi");
+        env.insert("TARNEL_TEST_PRESS", "Restart");
+        p.setProcessEnvironment(env);
+        p.setStandardOutputFile(log);
+        p.setStandardErrorFile(dir.path() + "/err.txt");
+        p.start(Program(), QStringList());
+        QVERIFY(p.waitForFinished(timing::Scaled(60000)));
+        QCOMPARE(p.exitCode(), 0);
+        const QString back = QString::fromUtf8("interface: تنظیمات");
+        QVERIFY2(timing::Until([&] { return QString::fromUtf8(Contents(log)).contains(back); }, 60000),
+                 qPrintable(QString::fromUtf8(Contents(log))));
+        const QString out = QString::fromUtf8(Contents(log));
+        // The question came in English, and only the new instance speaks Farsi.
+        QVERIFY2(out.contains("dialog: <div>Language Change Restart.</div>"), qPrintable(out));
+        QVERIFY2(out.contains("buttons: Later | Restart"), qPrintable(out));
+        QVERIFY2(!out.contains("interface: Settings"), qPrintable(out));
+        QCOMPARE(out.count("window: shown"), 1);
+        QCOMPARE(StoredLanguage(data), QString("Farsi"));
+    }
 };
 
 QTEST_MAIN(TestStartup)

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "library/WPane.h"
+
+#include <functional>
+
+class BButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QPushButton;
+class QSlider;
+class WDialog;
+
+// The settings page of the side panel. Each control writes one setting and stores it at once; the
+// download window also goes to the download queue straight away (through the function it is given:
+// the queue lives in a folder beside this one). GUI thread only.
+class SSettings : public WPane {
+    Q_OBJECT
+public:
+    // `setWindow` sets the download queue's daily window (from, till; from −1 switches it off).
+    explicit SSettings(std::function<void(int from, int till)> setWindow, QWidget* parent = nullptr);
+
+    // What "Restart" after a language change does; by default a fresh instance of this program
+    // starts and this one quits. Tests put their own.
+    void SetRestart(std::function<void()> action) { restart = std::move(action); }
+    // What "Reset DB" does; by default `Configs::Reset`. Tests put their own.
+    void SetReset(std::function<void()> action) { resetAction = std::move(action); }
+
+    int FromHour() const { return fromHour; }
+
+    QComboBox* language;
+    QCheckBox* cont;
+    QCheckBox* pause;
+    QComboBox* from;
+    QComboBox* till;
+    QLabel* warn;
+    QLabel* bufferLabel;
+    QSlider* buffer;
+    QCheckBox* low;
+    QCheckBox* gpu;
+    QButtonGroup* quality;
+    QComboBox* device;
+    QComboBox* sample;
+    QComboBox* rate;
+    QCheckBox* mono;
+    QCheckBox* amplify;
+    QPushButton* reset;
+    BButton* help;
+
+Q_SIGNALS:
+    // A question is open (the language restart, the reset); the window lets the test switch answer.
+    void Asking(WDialog* dialog);
+
+private:
+    QLabel* Section(const QString& text, bool first);
+    QCheckBox* Check(const QString& text, bool on);
+    void General();
+    void Night();
+    void Network();
+    void Video();
+    void InitAudio(QFormLayout* form);
+    void Connect();
+    void From(const QString& text);
+    void Till(const QString& text);
+    void Language(const QString& text);
+    void AskReset();
+    void BufferText(int value);
+
+    std::function<void(int, int)> window; // the download queue's
+    QFormLayout* form;
+    int fromHour = -1;
+    std::function<void()> restart;
+    std::function<void()> resetAction;
+};

@@ -1,0 +1,409 @@
+// The settings page against a real database file, the real download queue and a sound server of the
+// test's own with two null sinks, so that the device list and the device a stream would take are
+// the system's answers.
+#include <memory>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFormLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSqlQuery>
+#include <QStyleOptionSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "base/Configs.h"
+#include "base/Database.h"
+#include "downloads/SDownloads.h"
+#include "playback/AudioChoice.h"
+#include "settings/SSettings.h"
+#include "support/Timing.h"
+#include "widgets/BButton.h"
+#include "widgets/WDialog.h"
+
+namespace {
+
+const QString kLongSink =
+    "a_sink_with_a_name_far_longer_than_any_combo_box_on_the_page_should_ever_grow_to_show";
+
+// Every row of the settings table, as stored.
+QMap<QString, QString> Stored() {
+    QMap<QString, QString> rows;
+    QSqlQuery q("SELECT key, val FROM configs");
+    while (q.next())
+        rows.insert(q.value(0).toString(), q.value(1).toString());
+    return rows;
+}
+
+// How many times a key was written since the log was emptied.
+int Writes(const QString& key) {
+    QSqlQuery q;
+    q.prepare("SELECT COUNT(*) FROM writes WHERE key = ?");
+    q.addBindValue(key);
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
+} // namespace
+
+class TstSSettings : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QProcess server;
+    std::unique_ptr<SDownloads> queue;
+    std::unique_ptr<SSettings> page;
+    int restarts = 0;
+    int resets = 0;
+    QUrl opened;
+
+    QString Pactl(const QStringList& args) {
+        QProcess p;
+        p.start("pactl", QStringList{"-s", "unix:" + dir.filePath("native")} + args);
+        p.waitForFinished(timing::Scaled(30000));
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    SSettings& Build() {
+        page.reset();
+        page = std::make_unique<SSettings>([this](int from, int till) { queue->Set(from, till); });
+        page->SetRestart([this] { ++restarts; });
+        page->SetReset([this] { ++resets; });
+        page->resize(350, 900);
+        page->show();
+        return *page;
+    }
+
+    WDialog* Dialog() {
+        const QList<WDialog*> all = page->findChildren<WDialog*>();
+        for (WDialog* d : all)
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    static QPushButton* ButtonOf(WDialog* dialog, const QString& text) {
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+
+    static QStringList Items(QComboBox* box) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        return items;
+    }
+
+public slots:
+    void Open(const QUrl& url) { opened = url; }
+
+private slots:
+    void initTestCase() {
+        Q_INIT_RESOURCE(tarnel);
+        QVERIFY(dir.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PULSE_RUNTIME_PATH", dir.path());
+        env.insert("PULSE_STATE_PATH", dir.path());
+        server.setProcessEnvironment(env);
+        server.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                    "--load=module-null-sink sink_name=first_sink",
+                                    "--load=module-null-sink sink_name=" + kLongSink,
+                                    "--load=module-native-protocol-unix socket=" + dir.filePath("native")});
+        QVERIFY(server.waitForStarted(timing::Scaled(30000)));
+        QVERIFY(timing::Until([&] { return Pactl({"list", "short", "sinks"}).contains(kLongSink); }, 10000));
+        qputenv("PULSE_SERVER", ("unix:" + dir.filePath("native")).toUtf8());
+        qputenv("TARNEL_DATA_DIR", dir.filePath("data").toUtf8());
+        QDesktopServices::setUrlHandler("https", this, "Open");
+    }
+
+    void cleanupTestCase() {
+        QDesktopServices::unsetUrlHandler("https");
+        server.kill();
+        server.waitForFinished(timing::Scaled(30000));
+    }
+
+    void init() {
+        QFile::remove(Database::FilePath());
+        QVERIFY(Database::Open());
+        Database::Schema();
+        CONFS = new Configs;
+        CONFS->Load();
+        queue = std::make_unique<SDownloads>();
+        queue->SetClock([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0)); });
+        restarts = resets = 0;
+        opened = QUrl();
+    }
+
+    void cleanup() {
+        page.reset();
+        queue.reset();
+        delete CONFS;
+        CONFS = nullptr;
+        Database::Close();
+    }
+
+    void storedWindowIsApplied_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("till");
+        QTest::addColumn<QString>("shownFrom");
+        QTest::addColumn<QStringList>("tillItems");
+        QTest::addColumn<QString>("shownTill");
+        QTest::addColumn<int>("storedTill");
+        QTest::newRow("22 to 3 becomes 22 to 23") << 22 << 3 << "22" << QStringList{"23", "24"} << "23" << 23;
+        QTest::newRow("23 offers only 24") << 23 << 0 << "23" << QStringList{"24"} << "24" << 24;
+        QTest::newRow("5 to 10 kept")
+            << 5 << 10 << "5" << QStringList{"6",  "7",  "8",  "9",  "10", "11", "12", "13", "14", "15",
+                                             "16", "17", "18", "19", "20", "21", "22", "23", "24"}
+            << "10" << 10;
+        QTest::newRow("all day") << 0 << 24 << "0" << QStringList() << "24" << 24;
+        QTest::newRow("off") << -1 << 5 << "Off" << QStringList{"Off"} << "Off" << 5;
+    }
+
+    void storedWindowIsApplied() {
+        QFETCH(int, from);
+        QFETCH(int, till);
+        QFETCH(QString, shownFrom);
+        QFETCH(QStringList, tillItems);
+        QFETCH(QString, shownTill);
+        QFETCH(int, storedTill);
+        CONFS->Set(Configs::Dlfrom, from);
+        CONFS->Set(Configs::Dltill, till);
+        const QMap<QString, QString> before = Stored();
+        SSettings& s = Build();
+        QCOMPARE(s.from->currentText(), shownFrom);
+        QCOMPARE(s.till->currentText(), shownTill);
+        if (!tillItems.isEmpty())
+            QCOMPARE(Items(s.till), tillItems);
+        else
+            QCOMPARE(s.till->count(), 24);
+        QCOMPARE(s.till->isEnabled(), from >= 0);
+        QCOMPARE(s.FromHour(), from);
+        QCOMPARE(int(CONFS->dltill), storedTill);
+        // Building wrote nothing but the window's end.
+        QMap<QString, QString> after = Stored();
+        QCOMPARE(after.value("dltill"), QString::number(storedTill));
+        after.insert("dltill", before.value("dltill"));
+        QCOMPARE(after, before);
+        // The queue follows at once.
+        QCOMPARE(queue->From(), from);
+        QCOMPARE(queue->OffNote()->isVisibleTo(queue.get()), from < 0);
+        if (from >= 0)
+            QCOMPARE(queue->Till(), storedTill);
+    }
+
+    void offAndBackOn() {
+        CONFS->Set(Configs::Dlfrom, 8);
+        CONFS->Set(Configs::Dltill, 20);
+        SSettings& s = Build();
+        QVERIFY(queue->Active());
+        s.from->setCurrentText("Off");
+        QCOMPARE(int(CONFS->dlfrom), -1);
+        QCOMPARE(Stored().value("dlfrom"), QString("-1"));
+        QVERIFY(!s.till->isEnabled());
+        QCOMPARE(int(CONFS->dltill), 20); // kept for the next choice
+        QCOMPARE(queue->From(), -1);
+        QVERIFY(!queue->Active());
+        QVERIFY(queue->OffNote()->isVisibleTo(queue.get()));
+        QVERIFY(!queue->PauseButton()->isVisibleTo(queue.get()));
+        s.from->setCurrentText("3");
+        QVERIFY(s.till->isEnabled());
+        QCOMPARE(s.till->currentText(), QString("20"));
+        QCOMPARE(s.till->itemText(0), QString("4"));
+        QCOMPARE(Stored().value("dlfrom"), QString("3"));
+        QCOMPARE(queue->From(), 3);
+        QCOMPARE(queue->Till(), 20);
+        QVERIFY(!queue->OffNote()->isVisibleTo(queue.get()));
+        s.till->setCurrentText("24");
+        QCOMPARE(Stored().value("dltill"), QString("24"));
+        QCOMPARE(queue->Till(), 24);
+    }
+
+    void bufferStoresOnceWhenLetGo() {
+        CONFS->Set(Configs::Pcache, 2);
+        SSettings& s = Build();
+        QCOMPARE(s.bufferLabel->text(), QString("Buffer 2MB"));
+        QSqlQuery("CREATE TEMP TABLE writes (key TEXT)").exec();
+        QVERIFY(
+            QSqlQuery().exec("CREATE TEMP TRIGGER logged AFTER INSERT ON configs BEGIN INSERT INTO writes "
+                             "VALUES (NEW.key); END"));
+        // Drag the handle with the mouse, a few steps to the right.
+        QStyleOptionSlider option;
+        option.initFrom(s.buffer);
+        option.orientation = Qt::Horizontal;
+        option.minimum = s.buffer->minimum();
+        option.maximum = s.buffer->maximum();
+        option.sliderPosition = s.buffer->value();
+        option.sliderValue = s.buffer->value();
+        const QRect handle =
+            s.buffer->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, s.buffer);
+        QPoint at = handle.center();
+        QTest::mousePress(s.buffer, Qt::LeftButton, Qt::NoModifier, at);
+        QStringList labels;
+        for (int step = 0; step < 4; ++step) {
+            at += QPoint(s.buffer->width() / 10, 0);
+            QMouseEvent move(QEvent::MouseMove, at, s.buffer->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(s.buffer, &move);
+            labels << s.bufferLabel->text();
+        }
+        QCOMPARE(Writes("pcache"), 0);
+        QTest::mouseRelease(s.buffer, Qt::LeftButton, Qt::NoModifier, at);
+        const int value = s.buffer->value();
+        QVERIFY2(value > 20, qPrintable(QString::number(value)));
+        QCOMPARE(labels.size(), 4);
+        QCOMPARE(labels.removeDuplicates(), 0); // a new label for every step
+        QCOMPARE(s.bufferLabel->text(), QString("Buffer %1MB").arg(value));
+        QCOMPARE(Writes("pcache"), 1);
+        QCOMPARE(int(CONFS->pcache), value);
+        QCOMPARE(Stored().value("pcache"), QString::number(value));
+        // A key press moves it without a drag, and stores at once.
+        s.buffer->setFocus();
+        QTest::keyClick(s.buffer, Qt::Key_Left);
+        QCOMPARE(int(CONFS->pcache), value - 1);
+        QCOMPARE(Writes("pcache"), 2);
+        QSqlQuery("DROP TRIGGER logged").exec();
+        QSqlQuery("DROP TABLE writes").exec();
+    }
+
+    void eachControlWritesItsSetting() {
+        SSettings& s = Build();
+        struct Check {
+            QCheckBox* box;
+            const char* key;
+            std::function<int()> field;
+        };
+        const QList<Check> checks{{s.cont, "pcont", [] { return int(CONFS->pcont); }},
+                                  {s.pause, "ppause", [] { return int(CONFS->ppause); }},
+                                  {s.low, "vlow", [] { return int(CONFS->vlow); }},
+                                  {s.gpu, "vgpu", [] { return int(CONFS->vgpu); }},
+                                  {s.mono, "amono", [] { return int(CONFS->amono); }},
+                                  {s.amplify, "aamp", [] { return int(CONFS->aamp); }}};
+        for (const Check& c : checks) {
+            const int was = c.field();
+            QCOMPARE(int(c.box->isChecked()), was);
+            c.box->click();
+            QCOMPARE(c.field(), 1 - was);
+            QCOMPARE(Stored().value(c.key), QString::number(1 - was));
+            // A change that is not a click (a program's) writes nothing.
+            c.box->setChecked(was != 0);
+            QCOMPARE(c.field(), 1 - was);
+        }
+        for (int id : {3, 2, 1}) {
+            s.quality->button(id)->click();
+            QCOMPARE(int(CONFS->vquality), id);
+            QCOMPARE(Stored().value("vquality"), QString::number(id));
+        }
+        s.rate->setCurrentText("44100");
+        QCOMPARE(int(CONFS->arate), 44100);
+        s.rate->setCurrentText("Auto");
+        QCOMPARE(int(CONFS->arate), 0);
+        QCOMPARE(Stored().value("arate"), QString("0"));
+        s.sample->setCurrentText("Int32");
+        QCOMPARE(CONFS->SampleType(), QString("Int32"));
+        QCOMPARE(Stored().value("asample"), QString("Int32"));
+        s.help->click();
+        QCOMPARE(opened.path(), QString("/player/help/setting"));
+        QCOMPARE(opened.scheme(), QString("https"));
+    }
+
+    void deviceListIsTheServersAndTheChoiceIsPlayedOn() {
+        CONFS->Set(Configs::Adevice, QString("a_sink_that_left"));
+        SSettings& s = Build();
+        QCOMPARE(Items(s.device), (QStringList{"Default Output Device", "first_sink", kLongSink}));
+        // The stored device is gone: the first entry shows and the setting stays.
+        QCOMPARE(s.device->currentIndex(), 0);
+        QCOMPARE(CONFS->AudioDevice(), QString("a_sink_that_left"));
+        // The long name does not widen the list.
+        QVERIFY2(s.device->sizeHint().width() < s.device->fontMetrics().horizontalAdvance(kLongSink),
+                 qPrintable(QString::number(s.device->sizeHint().width())));
+        QCOMPARE(s.device->layoutDirection(), Qt::LeftToRight);
+        // The next medium's choice, as the player makes it, is the sink picked here.
+        s.device->setCurrentText(kLongSink);
+        QCOMPARE(Stored().value("adevice"), kLongSink);
+        AudioChoice choice = ChooseAudio(2);
+        QVERIFY(choice.own);
+        QCOMPARE(choice.sink, kLongSink);
+        s.device->setCurrentText("first_sink");
+        QCOMPARE(ChooseAudio(2).sink, QString("first_sink"));
+        // The first entry is the server's default, whatever its name.
+        s.device->setCurrentIndex(0);
+        QCOMPARE(CONFS->AudioDevice(), QString("Default Output Device"));
+        choice = ChooseAudio(2);
+        QVERIFY(choice.sink == "first_sink" || choice.sink == kLongSink);
+    }
+
+    void languageAsksWhenToRestart() {
+        CONFS->Set(Configs::Plang, QString("English"));
+        SSettings& s = Build();
+        QCOMPARE(s.language->currentText(), QString("English"));
+        QCOMPARE(Items(s.language), (QStringList{"Arabic", "English", "Farsi", "Kurdi"}));
+        s.language->setCurrentText("Farsi");
+        QCOMPARE(CONFS->plang, QString("Farsi"));
+        QCOMPARE(Stored().value("plang"), QString("Farsi"));
+        WDialog* asked = Dialog();
+        QVERIFY(asked);
+        QVERIFY(ButtonOf(asked, "Restart"));
+        ButtonOf(asked, "Later")->click();
+        QTRY_VERIFY(!Dialog());
+        QCOMPARE(restarts, 0);
+        s.language->setCurrentText("Arabic");
+        asked = Dialog();
+        QVERIFY(asked);
+        ButtonOf(asked, "Restart")->click();
+        QCOMPARE(restarts, 1);
+        QCOMPARE(Stored().value("plang"), QString("Arabic"));
+    }
+
+    void resetAsksFirst() {
+        SSettings& s = Build();
+        QCOMPARE(s.reset->objectName(), QString("reset"));
+        QSqlQuery("INSERT INTO licenses (lid, user, info) VALUES (x'01', '{}', '{}')").exec();
+        s.reset->click();
+        WDialog* asked = Dialog();
+        QVERIFY(asked);
+        QVERIFY(ButtonOf(asked, "Reset DB"));
+        ButtonOf(asked, "Cancel")->click();
+        QTRY_VERIFY(!Dialog());
+        QCOMPARE(resets, 0);
+        QCOMPARE(QSqlQuery("SELECT COUNT(*) FROM licenses").next(), true);
+        QSqlQuery count("SELECT COUNT(*) FROM licenses");
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), 1);
+        s.reset->click();
+        ButtonOf(Dialog(), "Reset DB")->click();
+        QCOMPARE(resets, 1);
+    }
+
+    void formLayout() {
+        SSettings& s = Build();
+        auto* form = qobject_cast<QFormLayout*>(s.content->layout());
+        QVERIFY(form);
+        QCOMPARE(form->fieldGrowthPolicy(), QFormLayout::ExpandingFieldsGrow);
+        QCOMPARE(form->horizontalSpacing(), 15);
+        QCOMPARE(form->verticalSpacing(), 10);
+        const QList<QLabel*> sections = s.content->findChildren<QLabel*>("sect");
+        QCOMPARE(sections.size(), 5);
+        QCOMPARE(sections.first()->contentsMargins(), QMargins(0, 0, 0, 5));
+        for (int i = 1; i < sections.size(); ++i)
+            QCOMPARE(sections.at(i)->contentsMargins(), QMargins(0, 15, 0, 5));
+        QCOMPARE(s.title->text(), QString("Settings"));
+        // These four read left to right and take the width of the form.
+        for (QComboBox* box : {s.language, s.from, s.till, s.device}) {
+            QCOMPARE(box->layoutDirection(), Qt::LeftToRight);
+            QVERIFY(box->width() > s.content->width() / 2);
+        }
+        QCOMPARE(Items(s.sample), (QStringList{"Auto", "Float", "Int16", "Int32", "UInt8"}));
+        QCOMPARE(s.rate->count(), 10);
+        QVERIFY(s.quality->button(int(CONFS->vquality))->isChecked());
+    }
+};
+
+QTEST_MAIN(TstSSettings)
+#include "tst_ssettings.moc"
