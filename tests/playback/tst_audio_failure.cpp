@@ -9,6 +9,7 @@
 #include "platform/PulseStream.h"
 #include "playback/Player.h"
 #include "support/MediaFixtures.h"
+#include "support/SoundServer.h"
 #include "support/Timing.h"
 
 class TstAudioFailure : public QObject {
@@ -29,19 +30,12 @@ private slots:
     void lostServerFails();
 
 private:
-    QString Pactl(const QStringList& args);
+    QString Pactl(const QStringList& args) { return server.Pactl(args); }
     bool Playing(Engine& e);
     QTemporaryDir dir;
-    QProcess server;
+    SoundServer server;
     QString audio;
 };
-
-QString TstAudioFailure::Pactl(const QStringList& args) {
-    QProcess p;
-    p.start("pactl", QStringList{"-s", "unix:" + dir.filePath("native")} + args);
-    p.waitForFinished(timing::Scaled(30000));
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 bool TstAudioFailure::Playing(Engine& e) {
     return Engine::Until([&] { return e.D().GetPlayer()->Written() > 0 && e.FirstReportMs(1) >= 0; }, 10000);
@@ -49,17 +43,8 @@ bool TstAudioFailure::Playing(Engine& e) {
 
 void TstAudioFailure::initTestCase() {
     QVERIFY(dir.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PULSE_RUNTIME_PATH", dir.path());
-    env.insert("PULSE_STATE_PATH", dir.path());
-    server.setProcessEnvironment(env);
-    server.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                "--load=module-null-sink sink_name=failsink",
-                                "--load=module-native-protocol-unix socket=" + dir.filePath("native")});
-    QVERIFY(server.waitForStarted(timing::Scaled(30000)));
-    QVERIFY(Engine::Until([&] { return Pactl({"info"}).contains("failsink"); }, 10000));
-    // Read by the sound library when the first output is made.
-    qputenv("PULSE_SERVER", ("unix:" + dir.filePath("native")).toUtf8());
+    const QString started = server.Start(dir.path(), {"failsink"});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
     const std::optional<PulseSinks> sinks = ListPulseSinks(timing::Scaled(2000));
     QVERIFY(sinks && sinks->Find("failsink") && sinks->Find("failsink")->name == "failsink");
     fixtures::Source s;
@@ -71,8 +56,7 @@ void TstAudioFailure::initTestCase() {
 }
 
 void TstAudioFailure::cleanupTestCase() {
-    server.kill();
-    server.waitForFinished(timing::Scaled(30000));
+    server.Kill();
 }
 
 namespace {
@@ -224,7 +208,7 @@ void TstAudioFailure::lostServerFails() {
     Engine e;
     e.Play(audio);
     QVERIFY(Playing(e));
-    server.kill();
+    server.Kill();
     QVERIFY(e.Until([&] { return !e.failures.empty(); }, 5000));
     QCOMPARE(e.failures.front().code, 4);
     const int sub = e.failures.front().sub;

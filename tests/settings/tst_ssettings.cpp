@@ -23,6 +23,7 @@
 #include "downloads/SDownloads.h"
 #include "playback/AudioChoice.h"
 #include "settings/SSettings.h"
+#include "support/SoundServer.h"
 #include "support/Timing.h"
 #include "widgets/BButton.h"
 #include "widgets/WDialog.h"
@@ -55,19 +56,12 @@ class TstSSettings : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
-    QProcess server;
+    SoundServer server;
     std::unique_ptr<SDownloads> queue;
     std::unique_ptr<SSettings> page;
     int restarts = 0;
     int resets = 0;
     QUrl opened;
-
-    QString Pactl(const QStringList& args) {
-        QProcess p;
-        p.start("pactl", QStringList{"-s", "unix:" + dir.filePath("native")} + args);
-        p.waitForFinished(timing::Scaled(30000));
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
 
     SSettings& Build() {
         page.reset();
@@ -108,25 +102,15 @@ private slots:
     void initTestCase() {
         Q_INIT_RESOURCE(tarnel);
         QVERIFY(dir.isValid());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PULSE_RUNTIME_PATH", dir.path());
-        env.insert("PULSE_STATE_PATH", dir.path());
-        server.setProcessEnvironment(env);
-        server.start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                    "--load=module-null-sink sink_name=first_sink",
-                                    "--load=module-null-sink sink_name=" + kLongSink,
-                                    "--load=module-native-protocol-unix socket=" + dir.filePath("native")});
-        QVERIFY(server.waitForStarted(timing::Scaled(30000)));
-        QVERIFY(timing::Until([&] { return Pactl({"list", "short", "sinks"}).contains(kLongSink); }, 10000));
-        qputenv("PULSE_SERVER", ("unix:" + dir.filePath("native")).toUtf8());
+        const QString started = server.Start(dir.path(), {"first_sink", kLongSink});
+        QVERIFY2(started.isEmpty(), qPrintable(started));
         qputenv("TARNEL_DATA_DIR", dir.filePath("data").toUtf8());
         QDesktopServices::setUrlHandler("https", this, "Open");
     }
 
     void cleanupTestCase() {
         QDesktopServices::unsetUrlHandler("https");
-        server.kill();
-        server.waitForFinished(timing::Scaled(30000));
+        server.Kill();
     }
 
     void init() {
