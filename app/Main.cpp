@@ -10,6 +10,8 @@
 #include "widgets/WDialog.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
@@ -187,18 +189,77 @@ int DatabaseFailed() {
     return dialog.exec();
 }
 
-QString ImportArgument(const QStringList& arguments) {
-    const int at = arguments.indexOf(QStringLiteral("--import"));
-    if (at < 0)
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    CommandLine line;
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{"h", "help"}, QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringList{"v", "version"},
+                                     QStringLiteral("Show the version and exit."));
+    const QCommandLineOption import(QStringLiteral("import"),
+                                    QStringLiteral("Add the courses of a license file."),
+                                    QStringLiteral("FILE"));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(import);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A license file to add, as --import does."),
+                                 QStringLiteral("[FILE]"));
+    const auto fail = [&line](const QString& why) {
+        std::fprintf(stderr, "TarnelPlayer: %s\nTry 'TarnelPlayer --help'.\n", why.toLocal8Bit().constData());
+        line.exit = ExitUsage;
+        return line;
+    };
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        // Written here: the parser's own help wants an application object, and this needs none.
+        std::printf("Usage: TarnelPlayer [options] [FILE]\n"
+                    "A player for video and audio courses.\n\n"
+                    "Options:\n"
+                    "  -h, --help          Show this help and exit.\n"
+                    "  -v, --version       Show the version and exit.\n"
+                    "  --import <FILE>     Add the courses of a license file.\n\n"
+                    "Arguments:\n"
+                    "  FILE                A license file to add, as --import does.\n");
+        line.exit = 0;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        std::printf("TarnelPlayer %s (build %d)\n", build::Version, build::Number);
+        line.exit = 0;
+        return line;
+    }
+    QStringList files = parser.positionalArguments();
+    if (parser.isSet(import))
+        files.prepend(parser.value(import));
+    if (files.size() > 1)
+        return fail(QStringLiteral("one license file at a time"));
+    if (!files.isEmpty()) {
+        line.import = files.first();
+        if (!QFileInfo(line.import).isFile()) {
+            std::fprintf(stderr, "TarnelPlayer: no such file: %s\n", line.import.toLocal8Bit().constData());
+            line.exit = ExitNoFile;
+        }
+    }
+    return line;
+}
+
+QString ImportArgument(const QString& path) {
+    if (path.isEmpty())
         return QString();
-    if (at + 1 >= arguments.size())
-        return QCoreApplication::translate("Main", "Import Missing.");
-    const QString message = License::Import(arguments.at(at + 1));
+    const QString message = License::Import(path);
     std::fprintf(stderr, "%s\n", message.isEmpty() ? "imported" : message.toUtf8().constData());
     return message;
 }
 
 int Run(int argc, char** argv) {
+    // Before the application object: --help and --version need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = ParseCommandLine(arguments);
+    if (line.exit >= 0)
+        return line.exit;
     Prepare();
     QApplication app(argc, argv);
     Look(app);
@@ -210,7 +271,7 @@ int Run(int argc, char** argv) {
     if (CONFS->plang.isEmpty())
         ChooseLanguage();
     std::unique_ptr<QTranslator> translator(Translate(CONFS->plang));
-    const QString imported = ImportArgument(app.arguments());
+    const QString imported = ImportArgument(line.import);
     int result = 0;
     {
         Win win;

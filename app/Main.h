@@ -18,6 +18,19 @@ namespace Main {
 
 int Run(int argc, char** argv);
 
+// Exit statuses of a refused command line.
+constexpr int ExitUsage = 2;  // an unknown option, a missing value, more than one file
+constexpr int ExitNoFile = 3; // the license file named is not there
+
+// What the command line asks: `exit` >= 0 ends the process at once with that status (help,
+// version, or a refused line, already explained on the standard streams); `import` names a license
+// file to add.
+struct CommandLine {
+    int exit = -1;
+    QString import;
+};
+CommandLine ParseCommandLine(const QStringList& arguments);
+
 void Prepare();                              // before the application object exists
 void Look(QApplication& app);                // fonts, identity, palette, style sheet
 QString StyleSheet();                        // the global style sheet
@@ -25,6 +38,6 @@ void ChooseLanguage();                       // first-run language chooser
 QTranslator* Translate(const QString& lang); // installs the catalogue and derives `ltr`
 int DatabaseFailed();                        // the "DbErr." dialog; returns its result
 // Imports the license named after "--import"; returns the message to show, empty on success.
-QString ImportArgument(const QStringList& arguments);
+QString ImportArgument(const QString& path);
 
 } // namespace Main

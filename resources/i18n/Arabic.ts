@@ -15,10 +15,6 @@
       <source>OK</source>
       <translation>حسنًا</translation>
     </message>
-    <message>
-      <source>Import Missing.</source>
-      <translation>اذكر ملف ترخيص الدورة بعد ‎--import.</translation>
-    </message>
   </context>
   <context>
     <name>Win</name>

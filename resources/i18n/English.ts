@@ -19,10 +19,6 @@
       <source>OK</source>
       <translation>OK</translation>
     </message>
-    <message>
-      <source>Import Missing.</source>
-      <translation>Name the course license file after --import.</translation>
-    </message>
   </context>
   <context>
     <name>Win</name>

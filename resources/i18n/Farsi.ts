@@ -19,10 +19,6 @@
       <source>OK</source>
       <translation>تأیید</translation>
     </message>
-    <message>
-      <source>Import Missing.</source>
-      <translation>نام فایل مجوز دوره را پس از ‎--import بنویسید.</translation>
-    </message>
   </context>
   <context>
     <name>Win</name>

@@ -19,10 +19,6 @@
       <source>OK</source>
       <translation>باشە</translation>
     </message>
-    <message>
-      <source>Import Missing.</source>
-      <translation>ناوی فایلی مۆڵەتی خول لە دوای ‎--import بنووسە.</translation>
-    </message>
   </context>
   <context>
     <name>Win</name>

@@ -365,6 +365,71 @@ private Q_SLOTS:
         QCOMPARE(Contents(folder + "/data/cover.jpg"), kMediumBytes);
     }
 
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--import <FILE>"
+                              << "";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "TarnelPlayer 5.3.2.32 (build 32)\n"
+                                 << "";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
+                                        << "Unknown option 'bogus'.";
+        QTest::newRow("import without a file") << QStringList{"--import"} << 2 << ""
+                                               << "Missing value after '--import'.";
+        QTest::newRow("missing file") << QStringList{"/nowhere/x.license"} << 3 << ""
+                                      << "no such file: /nowhere/x.license";
+        QTest::newRow("two files") << QStringList{"a", "b"} << 2 << ""
+                                   << "one license file at a time";
+    }
+
+    // Answered before any window or database: no display is needed.
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QTemporaryDir dir;
+        QProcess p;
+        QProcessEnvironment env = Environment(dir.path() + "/data", "en_GB.UTF-8");
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        p.setProcessEnvironment(env);
+        p.start(Program(), arguments);
+        QVERIFY(p.waitForFinished(timing::Scaled(30000)));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), status);
+        const QString stdOut = QString::fromLocal8Bit(p.readAllStandardOutput());
+        const QString stdErr = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
+        QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+        if (status == 2)
+            QVERIFY2(stdErr.contains("TarnelPlayer --help"), qPrintable(stdErr));
+        QVERIFY(!QFileInfo::exists(dir.path() + "/data"));
+    }
+
+    // A license named on the command line, as a file manager hands it over, is imported.
+    void licenseFileOnTheCommandLineIsImported() {
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/data";
+        const QString license = dir.path() + "/entry.license";
+        QFile f(license);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"lid": "64b7f3a2c91e4d0012ab34cd", "info": {"name": "Entry"}, "user": {},
+                    "courses": [{"cid": "64b7f3a2c91e4d0012ab0001", "info": {"name": "A course"}}]})");
+        f.close();
+        QCOMPARE(Start(data, "en_GB.UTF-8").status, 0); // the first run asks the language
+        QProcess p;
+        p.setProcessEnvironment(Environment(data, "en_GB.UTF-8"));
+        p.start(Program(), {license});
+        QVERIFY(p.waitForFinished(timing::Scaled(60000)));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(p.readAllStandardError().contains("imported"), "no import");
+        QCOMPARE(Peek(data, "SELECT COUNT(*) FROM courses"), QString("1"));
+    }
+
     // A language picked on the settings page: "Restart" brings the program back in that language,
     // as a new instance of itself.
     void languageRestartComesBackInTheNewLanguage() {

@@ -279,6 +279,21 @@ private slots:
         reply->deleteLater();
     }
 
+    // A burst goes out at once; then the rate holds the rest back.
+    void burstComesFirstThenTheRate() {
+        sim->SetScript(ScriptOf(Q("{'rules':[{'host':'dl4','throttle':1000,'burst':60000}]}")));
+        QNetworkReply* reply = manager->get(QNetworkRequest(QUrl(fixture::MediumUrl(edition, 4, 0))));
+        QByteArray got;
+        connect(reply, &QNetworkReply::readyRead, this, [&] { got += reply->readAll(); });
+        // Sixty seconds' worth at the rate alone.
+        QTRY_VERIFY_WITH_TIMEOUT(got.size() >= 60000, 10000);
+        QTest::qWait(500);
+        QVERIFY2(got.size() < 60000 + 10000, qPrintable(QString::number(got.size())));
+        QCOMPARE(got, fixture::MediumBytes().left(got.size()));
+        reply->abort();
+        reply->deleteLater();
+    }
+
     void ruleMatching_data() {
         QTest::addColumn<QByteArray>("rule");
         QTest::addColumn<QString>("url");
@@ -523,6 +538,7 @@ private slots:
         QTest::newRow("rule not an object") << Q("{'rules':[7]}") << false;
         QTest::newRow("status out of range") << Q("{'rules':[{'host':'dl1','status':42}]}") << false;
         QTest::newRow("negative throttle") << Q("{'rules':[{'host':'dl1','throttle':-5}]}") << false;
+        QTest::newRow("negative burst") << Q("{'rules':[{'host':'dl1','throttle':5,'burst':-1}]}") << false;
         QTest::newRow("fraction of a byte") << Q("{'rules':[{'host':'dl1','drop_after':1.5}]}") << false;
         QTest::newRow("count of none") << Q("{'rules':[{'host':'dl1','count':0}]}") << false;
         QTest::newRow("wait as text") << Q("{'x_wait':'120'}") << false;

@@ -156,7 +156,9 @@ def main(bin_dir, out):
     # A few times each medium's bitrate, so progressive playback and the buffered part show.
     rate = max(v["size"][0] // max(1, v["time"] // 1000) for v in items.values()) * 3
     with open(os.path.join(out, "script.json"), "w", encoding="utf-8") as f:
-        json.dump({"update": "32-32", "rules": [{"host": "dl", "throttle": rate}]}, f)
+        # The first seconds of each answer go out at once, enough for playback to start, and the
+        # rest at the rate, so the loading display and the buffered part can still be seen.
+        json.dump({"update": "32-32", "rules": [{"host": "dl", "throttle": rate, "burst": 3 * 1024 * 1024}]}, f)
     with open(os.path.join(out, "ready"), "w") as f:
         f.write("1\n")
 

@@ -253,6 +253,7 @@ void Connection::Pump() {
         }
         if (rule.throttle > 0) {
             const qint64 credit =
+                rule.burst +
                 static_cast<qint64>(static_cast<double>(rule.throttle) * clock.elapsed() / 1000.0) - sent;
             if (credit <= 0) {
                 if (!later.isActive())

@@ -27,7 +27,7 @@ bool Integer(const QJsonObject& o, const QString& key, qint64 min, qint64* out, 
 
 bool ParseRule(const QJsonObject& o, Rule* r, QString* error) {
     static const QSet<QString> known = {"host",       "path",        "status", "location", "throttle",
-                                        "drop_after", "stall_after", "count",  "whole"};
+                                        "drop_after", "stall_after", "count",  "whole",    "burst"};
     for (auto it = o.begin(); it != o.end(); ++it) {
         if (!known.contains(it.key())) {
             *error = QStringLiteral("unknown rule key \"%1\"").arg(it.key());
@@ -45,6 +45,7 @@ bool ParseRule(const QJsonObject& o, Rule* r, QString* error) {
     qint64 status = 0, count = -1;
     if (!Integer(o, QStringLiteral("status"), 0, &status, error) ||
         !Integer(o, QStringLiteral("throttle"), 0, &r->throttle, error) ||
+        !Integer(o, QStringLiteral("burst"), 0, &r->burst, error) ||
         !Integer(o, QStringLiteral("drop_after"), 0, &r->dropAfter, error) ||
         !Integer(o, QStringLiteral("stall_after"), 0, &r->stallAfter, error) ||
         !Integer(o, QStringLiteral("count"), 1, &count, error))

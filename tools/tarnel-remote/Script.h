@@ -16,6 +16,7 @@ struct Rule {
     int status = 0;         // answer with this status and a short text instead of the normal answer
     QString location;       // Location header sent with `status`
     qint64 throttle = 0;    // body bytes per second; 0 sends as fast as the connection takes them
+    qint64 burst = 0;       // body bytes a throttled answer sends at once before the rate holds it
     qint64 dropAfter = -1;  // close the connection once this many body bytes went out
     qint64 stallAfter = -1; // send this many body bytes, then nothing while the connection stays open
     bool whole = false;     // a delivery host's answer ignores "bytes" and sends the file from 0
