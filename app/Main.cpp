@@ -1,12 +1,15 @@
 #include "app/Main.h"
 #include "base/Build.h"
 
+#include "app/Instance.h"
 #include "app/TestSwitch.h"
 #include "app/Win.h"
 #include "base/Configs.h"
 #include "base/Database.h"
 #include "base/Edition.h"
+#include "base/Restart.h"
 #include "library/License.h"
+#include "library/WSide.h"
 #include "widgets/WDialog.h"
 
 #include <QApplication>
@@ -262,6 +265,16 @@ int Run(int argc, char** argv) {
         return line.exit;
     Prepare();
     QApplication app(argc, argv);
+    Instance instance;
+    if (!instance.Claim()) {
+        if (!instance.HandOver(line.import)) {
+            std::fprintf(stderr, "TarnelPlayer: another instance holds this library and does not answer\n");
+            return ExitBusy;
+        }
+        std::fprintf(stderr, "handed over to the running instance\n");
+        return 0;
+    }
+    restart::BeforeRestart([&instance] { instance.Release(); });
     Look(app);
     if (!Database::Open())
         return DatabaseFailed();
@@ -277,6 +290,15 @@ int Run(int argc, char** argv) {
         Win win;
         if (!imported.isEmpty())
             (new WDialog(&win))->Button(QCoreApplication::translate("Main", "OK"))->Message(imported);
+        // Another start's license, or only its wish to see the window.
+        QObject::connect(&instance, &Instance::Asked, &win, [&win](const QString& license) {
+            win.setWindowState(win.windowState() & ~Qt::WindowMinimized);
+            win.show();
+            win.raise();
+            win.activateWindow();
+            if (!license.isEmpty())
+                win.Side()->Import(license);
+        });
         TestSwitch::QuitWhenShown(&win);
         result = app.exec();
     }

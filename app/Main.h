@@ -21,6 +21,7 @@ int Run(int argc, char** argv);
 // Exit statuses of a refused command line.
 constexpr int ExitUsage = 2;  // an unknown option, a missing value, more than one file
 constexpr int ExitNoFile = 3; // the license file named is not there
+constexpr int ExitBusy = 4;   // another instance holds the library and does not take the hand-over
 
 // What the command line asks: `exit` >= 0 ends the process at once with that status (help,
 // version, or a refused line, already explained on the standard streams); `import` names a license

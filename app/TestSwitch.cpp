@@ -87,7 +87,10 @@ void Answer(WDialog* dialog) {
 void QuitWhenShown(QWidget* window) {
     if (!On())
         return;
-    QTimer::singleShot(200, window, [window] {
+    // A test that talks to the running window meanwhile asks for longer.
+    bool set = false;
+    const int linger = qEnvironmentVariableIntValue("TARNEL_TEST_LINGER_MS", &set);
+    QTimer::singleShot(set ? linger : 200, window, [window] {
         if (pendingClicks > 0) {
             QuitWhenShown(window);
             return;

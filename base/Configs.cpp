@@ -1,4 +1,5 @@
 #include "base/Configs.h"
+#include "base/Restart.h"
 
 #include "base/Database.h"
 
@@ -148,6 +149,5 @@ void Configs::Reset() {
     const QString file = Database::FilePath();
     Database::Close();
     QFile::remove(file);
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
-    QCoreApplication::quit();
+    restart::Now();
 }

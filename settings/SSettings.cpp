@@ -2,6 +2,7 @@
 
 #include "base/Configs.h"
 #include "base/Edition.h"
+#include "base/Restart.h"
 #include "playback/AudioChoice.h"
 #include "widgets/BButton.h"
 #include "widgets/WDialog.h"
@@ -15,7 +16,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -44,10 +44,7 @@ void Wide(QComboBox* box) {
 
 SSettings::SSettings(std::function<void(int, int)> setWindow, QWidget* parent)
     : WPane(parent), help(new BButton(QStringLiteral("help"), tr("Settings Help"), 18, 30, 0, 0, row)),
-      window(std::move(setWindow)), form(new QFormLayout(content)), restart([] {
-          QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
-          QCoreApplication::quit();
-      }),
+      window(std::move(setWindow)), form(new QFormLayout(content)), restart(&restart::Now),
       resetAction(&Configs::Reset) {
     title->setText(tr("Settings"));
     rowBox->addWidget(help);

@@ -430,6 +430,57 @@ private Q_SLOTS:
         QCOMPARE(Peek(data, "SELECT COUNT(*) FROM courses"), QString("1"));
     }
 
+    // A second start hands its license to the running instance and ends; the running one imports
+    // it. The library's database is never open in two processes.
+    void secondStartHandsItsLicenseToTheRunningOne() {
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/data";
+        QCOMPARE(Start(data, "en_GB.UTF-8").status, 0); // the first run asks the language
+        const QString license = dir.path() + "/entry.license";
+        QFile f(license);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"lid": "64b7f3a2c91e4d0012ab34cd", "info": {"name": "Entry"}, "user": {},
+                    "courses": [{"cid": "64b7f3a2c91e4d0012ab0001", "info": {"name": "A course"}}]})");
+        f.close();
+        QProcess first;
+        QProcessEnvironment env = Environment(data, "en_GB.UTF-8");
+        env.insert("TARNEL_TEST_LINGER_MS", QString::number(timing::Scaled(8000)));
+        first.setProcessEnvironment(env);
+        first.start(Program(), QStringList());
+        QVERIFY(first.waitForStarted());
+        QVERIFY(timing::Until([&] { return QFileInfo::exists(data + "/instance.lock"); }, 20000));
+        // The window is up once the socket answers; the second start needs it.
+        QTest::qWait(timing::Scaled(1000));
+        QProcess second;
+        second.setProcessEnvironment(Environment(data, "en_GB.UTF-8"));
+        second.start(Program(), {license});
+        QVERIFY(second.waitForFinished(timing::Scaled(30000)));
+        QCOMPARE(second.exitCode(), 0);
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        QVERIFY2(said.contains("handed over to the running instance"), qPrintable(said));
+        QVERIFY2(!said.contains("imported"), qPrintable(said)); // not imported by the second
+        QVERIFY(first.waitForFinished(timing::Scaled(60000)));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(Peek(data, "SELECT COUNT(*) FROM courses"), QString("1"));
+        QVERIFY(!QFileInfo::exists(data + "/instance.lock"));
+    }
+
+    // A lock left by a process that is gone does not stop the next start.
+    void staleLockIsTakenOver() {
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/data";
+        QCOMPARE(Start(data, "en_GB.UTF-8").status, 0);
+        // The lock file as a live instance writes it, naming a process that does not exist.
+        QFile lock(data + "/instance.lock");
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(999999) + "\nTarnelPlayer\n" + QSysInfo::machineHostName().toUtf8() +
+                   "\n");
+        lock.close();
+        const Run run = Start(data, "en_GB.UTF-8");
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains("window: shown"), qPrintable(run.out));
+    }
+
     // A language picked on the settings page: "Restart" brings the program back in that language,
     // as a new instance of itself.
     void languageRestartComesBackInTheNewLanguage() {
