@@ -195,6 +195,14 @@ QString BrokenLibrary(const QString& dataDir) {
     return folder;
 }
 
+// A license of one entry with one course, as a publisher hands it out.
+bool WriteLicense(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) &&
+           f.write(R"({"lid": "64b7f3a2c91e4d0012ab34cd", "info": {"name": "Entry"}, "user": {},
+                      "courses": [{"cid": "64b7f3a2c91e4d0012ab0001", "info": {"name": "A course"}}]})") > 0;
+}
+
 QByteArray Contents(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -415,11 +423,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString data = dir.path() + "/data";
         const QString license = dir.path() + "/entry.license";
-        QFile f(license);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(R"({"lid": "64b7f3a2c91e4d0012ab34cd", "info": {"name": "Entry"}, "user": {},
-                    "courses": [{"cid": "64b7f3a2c91e4d0012ab0001", "info": {"name": "A course"}}]})");
-        f.close();
+        QVERIFY(WriteLicense(license));
         QCOMPARE(Start(data, "en_GB.UTF-8").status, 0); // the first run asks the language
         QProcess p;
         p.setProcessEnvironment(Environment(data, "en_GB.UTF-8"));
@@ -437,11 +441,7 @@ private Q_SLOTS:
         const QString data = dir.path() + "/data";
         QCOMPARE(Start(data, "en_GB.UTF-8").status, 0); // the first run asks the language
         const QString license = dir.path() + "/entry.license";
-        QFile f(license);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(R"({"lid": "64b7f3a2c91e4d0012ab34cd", "info": {"name": "Entry"}, "user": {},
-                    "courses": [{"cid": "64b7f3a2c91e4d0012ab0001", "info": {"name": "A course"}}]})");
-        f.close();
+        QVERIFY(WriteLicense(license));
         QProcess first;
         QProcessEnvironment env = Environment(data, "en_GB.UTF-8");
         env.insert("TARNEL_TEST_LINGER_MS", QString::number(timing::Scaled(8000)));
