@@ -13,6 +13,7 @@
 #include "library/SCourse.h"
 #include "library/WContent.h"
 #include "library/WSide.h"
+#include "platform/Mpris.h"
 #include "playback/Decoder.h"
 #include "settings/SSettings.h"
 #include "ui/MError.h"
@@ -25,15 +26,19 @@
 #include "widgets/WDialog.h"
 #include "widgets/WSlider.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMimeData>
 #include <QScreen>
 #include <QSizeGrip>
 #include <QSqlError>
+#include <QUrl>
 #include <QWheelEvent>
 
 Win::Win() {
@@ -80,6 +85,7 @@ Win::Win() {
 
     decoder = new Decoder;
     Connect();
+    ConnectMediaKeys();
     GiveSize();
 
     net.setTransferTimeout(60000);
@@ -369,6 +375,61 @@ void Win::Indicate(bool on) {
         power.Create(QStringLiteral("NoDisplaySleepAssertion"), 255, QStringLiteral("Palying Video"));
     else
         power.Release();
+    Publish();
+}
+
+// The desktop's commands take the window's own paths: the play button, the slider, the rate and
+// volume sliders, the close button.
+void Win::ConnectMediaKeys() {
+    MediaControls c;
+    c.raise = [this] {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
+    };
+    c.quit = [this] { close(); };
+    c.play = [this](bool on) {
+        if (media && current == media && playing != on)
+            PlayToggle();
+    };
+    c.toggle = [this] {
+        if (media && current == media)
+            PlayToggle();
+    };
+    c.stop = [this] { Stop(false, false); };
+    c.seekTo = [this](qint64 seconds) { Jump(static_cast<int>(seconds)); };
+    c.rate = [this](double rate) {
+        main->Foot()->Rate()->Slider()->setValue(
+            static_cast<int>(std::lround((rate - Configs::RateOf(0)) * 10)));
+    };
+    c.volume = [this](double volume) {
+        main->Foot()->Gain()->Slider()->setValue(static_cast<int>(std::lround(volume * 100)));
+    };
+    mpris = new Mpris(c, QStringLiteral("org.tarnel.TarnelPlayer"), this);
+    Publish();
+}
+
+void Win::Publish() {
+    if (!mpris)
+        return;
+    MediaState s;
+    if (media && current == media) {
+        s.status = playing ? MediaState::Playing : MediaState::Paused;
+        s.id = QString::fromLatin1(media->id.toHex());
+        s.title = media->title;
+        s.duration = media->duration;
+        s.position = position;
+        s.course = courseName;
+        const QString picture = courseDir.filePath(QStringLiteral("data/") + main->DefaultPicture());
+        if (!main->DefaultPicture().isEmpty() && QFileInfo(picture).isFile())
+            s.artUrl = QUrl::fromLocalFile(picture).toString();
+    }
+    s.rate = CONFS->Rate();
+    s.minimumRate = Configs::RateOf(0);
+    s.maximumRate = Configs::RateOf(main->Foot()->Rate()->Slider()->maximum());
+    s.volume = CONFS->pgain / 100.0;
+    mpris->Update(s);
 }
 
 void Win::FocusChanged(bool active) {

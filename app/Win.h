@@ -31,6 +31,7 @@ class QSqlRecord;
 class WContent;
 class WExam;
 class MExam;
+class Mpris;
 class MImage;
 class MText;
 class SDownloads;
@@ -117,6 +118,7 @@ public:
     bool Pinned() const { return pinned; }
     int LayoutMode() const { return layoutMode; }
     const PowerAssertion& Power() const { return power; }
+    Mpris* MediaKeys() const { return mpris; }
     const QVector<QPair<qint16, qint16>>& Spans() const { return spans; }
     WContent* Current() const { return current; }
     WMedia* CurrentMedia() const { return media; }
@@ -153,6 +155,9 @@ private:
     QByteArray WatchReport() const;
     void ShowText(WContent* text);
     void ShowExam(WContent* exam);
+    // Tells the desktop's media controls what plays now.
+    void Publish();
+    void ConnectMediaKeys();
     void PauseDownload(bool pause, const QByteArray& mid);
 
     bool pinned = false;
@@ -187,6 +192,8 @@ private:
     SSettings* settings = nullptr;   // the side panel's settings page (a child of side)
     QVector<QPair<qint16, qint16>> spans;
     PowerAssertion power;
+    Mpris* mpris = nullptr; // the desktop's media controls (a child); GUI thread
+    QString courseName;     // of the open course, for the desktop's media controls
 };
 
 template <typename T> QByteArray Win::Num2Buf(T value) {

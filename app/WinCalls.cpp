@@ -202,6 +202,7 @@ void Win::CourseAnswer(QNetworkReply* reply, const QSqlRecord& row) {
 void Win::CourseShow(const QJsonObject& info, const QJsonArray& data, const QJsonObject& document,
                      qint64 now) {
     user = document;
+    courseName = info.value(QStringLiteral("name")).toString();
     decoder->SetFolder(courseDir.path());
     decoder->SetBasePath(QStringLiteral(".") + Edition::Current().cdnDomain + QLatin1Char('/') +
                          QString::fromLatin1(lid.toHex()) + QLatin1Char('/') +

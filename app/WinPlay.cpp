@@ -12,6 +12,7 @@
 #include "library/MText.h"
 #include "library/WContent.h"
 #include "library/WSide.h"
+#include "platform/Mpris.h"
 #include "playback/Decoder.h"
 #include "playback/MVideo.h"
 #include "ui/MError.h"
@@ -131,6 +132,7 @@ void Win::Stop(bool keepView, bool closing) {
     }
     current = nullptr;
     preq = nullptr;
+    Publish();
 }
 
 void Win::StorePosition() {
@@ -214,6 +216,9 @@ void Win::Playing(int r, int seconds, bool afterSeek) {
     position = seconds;
     reported = true;
     main->Foot()->Playing(seconds);
+    Publish();
+    if (afterSeek && mpris)
+        mpris->Seeked(seconds);
     if (std::abs(position - storedPosition) >= StoreEvery)
         StorePosition();
 }
@@ -256,6 +261,7 @@ void Win::Jump(int seconds) {
 void Win::Gain(int value) {
     CONFS->pgain = value; // stored by the close sequence
     decoder->SetGain(CONFS->Gain());
+    Publish();
 }
 
 void Win::Rate(int value) {
@@ -263,6 +269,7 @@ void Win::Rate(int value) {
     const double rate = CONFS->Rate();
     decoder->SetRate(rate);
     main->Foot()->Rate()->Label()->setText(QString::asprintf("%01.1fx", rate));
+    Publish();
     if (value < 6 || CONFS->pratea)
         return;
     (new WDialog(this))
