@@ -67,6 +67,7 @@ int Decoder::Start(const Medium& medium, int start) {
 }
 
 void Decoder::Stop() {
+    // In this order: a run beginning on the decoder thread reads stoppedUpTo after clearing stop.
     stoppedUpTo = runsAsked.load();
     stop = true;
     player->Halt();
@@ -146,8 +147,11 @@ void Decoder::Run(const Medium& medium, const QString& dir, int start, int seria
 }
 
 void Decoder::Reset(int serial) {
-    // A stop asked for while this run waited in the queue holds for it too.
-    stop = stoppedUpTo >= serial;
+    // A stop asked for while this run waited in the queue holds for it too. Cleared first and
+    // checked after: a stop that lands meanwhile (it writes stoppedUpTo before stop) is never lost.
+    stop = false;
+    if (stoppedUpTo >= serial)
+        stop = true;
     run = serial;
     seekServing = seeksAsked;
     seekRequested = false;
