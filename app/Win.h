@@ -73,6 +73,8 @@ public:
 
     // Service calls.
     void Upload(int id, const QByteArray& body, bool queueOnly);
+    // The queued form of report `id` (negative, as Upload takes it) for the open course.
+    QByteArray Enveloped(int id, const QByteArray& body) const;
     void Support();
     template <typename T> static QByteArray Num2Buf(T value);
 
@@ -148,11 +150,16 @@ private:
     void GiveSize();
     void CloseSpan();
     void StorePosition();
+    void ReportWatched(bool queueOnly);
+    // Queues the watch reports a kill left behind.
+    void RecoverWatched();
+    int Queue(const QByteArray& message);
+    void Send(int id, const QByteArray& message);
     void UpdateCheck();
     void SendStored();
     void CourseAnswer(QNetworkReply* reply, const QSqlRecord& row);
     void CourseShow(const QJsonObject& info, const QJsonArray& data, const QJsonObject& user, qint64 now);
-    QByteArray WatchReport() const;
+    QByteArray WatchReport(const QVector<QPair<qint16, qint16>>& list) const;
     void ShowText(WContent* text);
     void ShowExam(WContent* exam);
     // Tells the desktop's media controls what plays now.

@@ -69,15 +69,26 @@ void Bind(QSqlQuery& q, const QVariantList& values) {
 void Win::Upload(int id, const QByteArray& body, bool queueOnly) {
     QByteArray message = body;
     if (id < 0) {
-        message =
-            QByteArray(1, char(build::kind::ReportBase - id)) + char(build::Envelope) + lid + cid + body;
-        QSqlQuery insert;
-        insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
-        insert.addBindValue(message);
-        id = insert.exec() ? insert.lastInsertId().toInt() : 0;
+        message = Enveloped(id, body);
+        id = Queue(message);
         if (queueOnly)
             return;
     }
+    Send(id, message);
+}
+
+QByteArray Win::Enveloped(int id, const QByteArray& body) const {
+    return QByteArray(1, char(build::kind::ReportBase - id)) + char(build::Envelope) + lid + cid + body;
+}
+
+int Win::Queue(const QByteArray& message) {
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
+    insert.addBindValue(message);
+    return insert.exec() ? insert.lastInsertId().toInt() : 0;
+}
+
+void Win::Send(int id, const QByteArray& message) {
     QNetworkReply* reply = net.post(Post(API), message);
     connect(reply, &QNetworkReply::finished, this, [reply, id] {
         if (reply->error() != QNetworkReply::NoError)
@@ -90,6 +101,7 @@ void Win::Upload(int id, const QByteArray& body, bool queueOnly) {
 }
 
 void Win::SendStored() {
+    RecoverWatched();
     QSqlQuery rows(QStringLiteral("SELECT * FROM uploads"));
     while (rows.next())
         Upload(rows.value(0).toInt(), rows.value(1).toByteArray(), false);

@@ -26,6 +26,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -45,6 +46,18 @@ int ResumePosition(const QByteArray& id) {
 
 // The resume position is also kept while playing, so that a crash or a kill loses at most this much.
 constexpr int StoreEvery = 15;
+// The `metas` key under which the medium's watch report so far waits, whole and enveloped, until
+// the stop queues it; a kill leaves it for the next start to queue. (0 is the resume position.)
+constexpr int OpenReportKey = 2;
+
+// Runs `work` in one transaction when none is open, so that a kill keeps all of it or none.
+template <typename F> void Atomically(F work) {
+    QSqlDatabase db = QSqlDatabase::database();
+    const bool own = db.transaction();
+    work();
+    if (own && !db.commit())
+        db.rollback();
+}
 
 qint16 Units(int seconds) {
     return static_cast<qint16>(std::lround(seconds * 0.2));
@@ -118,10 +131,7 @@ void Win::Stop(bool keepView, bool closing) {
         position = 0;
         spanStart = 0;
         main->Foot()->Playing(0);
-        if (!spans.isEmpty()) {
-            Upload(build::kind::ReportBase - build::kind::WatchedSpans, WatchReport(), closing);
-            spans.clear();
-        }
+        ReportWatched(closing);
         decoder->Stop();
         run = 0;
         if (closing) {
@@ -136,11 +146,24 @@ void Win::Stop(bool keepView, bool closing) {
 }
 
 void Win::StorePosition() {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
-    q.addBindValue(current->id);
-    q.addBindValue(position);
-    q.exec();
+    QVector<QPair<qint16, qint16>> sofar = spans;
+    if (position - spanStart > 5)
+        sofar.append(qMakePair(Units(spanStart), Units(position)));
+    Atomically([&] {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
+        q.addBindValue(current->id);
+        q.addBindValue(position);
+        q.exec();
+        if (sofar.isEmpty())
+            return;
+        QSqlQuery open;
+        open.prepare(QStringLiteral("REPLACE INTO metas (id, key, buf) VALUES (?, ?, ?)"));
+        open.addBindValue(current->id);
+        open.addBindValue(OpenReportKey);
+        open.addBindValue(Enveloped(build::kind::ReportBase - build::kind::WatchedSpans, WatchReport(sofar)));
+        open.exec();
+    });
     storedPosition = position;
 }
 
@@ -149,10 +172,44 @@ void Win::CloseSpan() {
         spans.append(qMakePair(Units(spanStart), Units(position)));
 }
 
-QByteArray Win::WatchReport() const {
+// The report kept while playing gives way to the final one in the same transaction, so the spans
+// are queued exactly once whether the stop or a kill comes first.
+void Win::ReportWatched(bool queueOnly) {
+    QByteArray message;
+    int id = 0;
+    Atomically([&] {
+        if (!spans.isEmpty()) {
+            message = Enveloped(build::kind::ReportBase - build::kind::WatchedSpans, WatchReport(spans));
+            id = Queue(message);
+        }
+        QSqlQuery drop;
+        drop.prepare(QStringLiteral("DELETE FROM metas WHERE key=?"));
+        drop.addBindValue(OpenReportKey);
+        drop.exec();
+    });
+    spans.clear();
+    if (!message.isEmpty() && !queueOnly)
+        Send(id, message);
+}
+
+void Win::RecoverWatched() {
+    Atomically([] {
+        QSqlQuery move;
+        move.prepare(QStringLiteral("INSERT INTO uploads (body) SELECT buf FROM metas WHERE key=? AND "
+                                    "buf IS NOT NULL ORDER BY rowid"));
+        move.addBindValue(OpenReportKey);
+        move.exec();
+        QSqlQuery drop;
+        drop.prepare(QStringLiteral("DELETE FROM metas WHERE key=?"));
+        drop.addBindValue(OpenReportKey);
+        drop.exec();
+    });
+}
+
+QByteArray Win::WatchReport(const QVector<QPair<qint16, qint16>>& list) const {
     const WContent* played = current ? current : media;
     QByteArray report = played->id.left(12);
-    for (const auto& span : spans)
+    for (const auto& span : list)
         report += Num2Buf<qint16>(span.first) + Num2Buf<qint16>(span.second);
     return report;
 }

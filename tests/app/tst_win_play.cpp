@@ -78,6 +78,57 @@ QString QueuedSpans(const char* id) {
     return pairs.join(' ');
 }
 
+// What the database holds at one moment, as a kill would leave it: the resume positions, the
+// report kept while playing and the queued reports.
+struct Snapshot {
+    QList<QVariantList> metas;
+    QList<QByteArray> uploads;
+
+    static Snapshot Take() {
+        Snapshot s;
+        QSqlQuery m("SELECT id, key, num, buf FROM metas");
+        while (m.next())
+            s.metas << QVariantList{m.value(0), m.value(1), m.value(2), m.value(3)};
+        QSqlQuery u("SELECT body FROM uploads ORDER BY id");
+        while (u.next())
+            s.uploads << u.value(0).toByteArray();
+        return s;
+    }
+
+    void Restore() const {
+        QSqlQuery q;
+        q.exec("DELETE FROM metas");
+        q.exec("DELETE FROM uploads");
+        for (const QVariantList& row : metas) {
+            q.prepare("INSERT INTO metas (id, key, num, buf) VALUES (?, ?, ?, ?)");
+            for (const QVariant& v : row)
+                q.addBindValue(v);
+            q.exec();
+        }
+        for (const QByteArray& body : uploads) {
+            q.prepare("INSERT INTO uploads (body) VALUES (?)");
+            q.addBindValue(body);
+            q.exec();
+        }
+    }
+};
+
+// Watch reports the service received, as the spans QueuedSpans prints, in order of arrival.
+QStringList ReceivedSpans(const World& world) {
+    QStringList all;
+    for (const remote::Request& r : world.sim->Requests()) {
+        if (r.kind != 110)
+            continue;
+        QStringList pairs;
+        for (int i = 38; i + 3 < r.body.size(); i += 4)
+            pairs << QString("%1-%2")
+                         .arg(qint16((uchar(r.body[i]) << 8) | uchar(r.body[i + 1])))
+                         .arg(qint16((uchar(r.body[i + 2]) << 8) | uchar(r.body[i + 3])));
+        all << pairs.join(' ');
+    }
+    return all;
+}
+
 // Bytes no demuxer takes for a medium, as many as the medium declares.
 QByteArray Garbage(int size) {
     QByteArray bytes(size, '\0');
@@ -331,6 +382,67 @@ private Q_SLOTS:
         slider->setValue(2);
         QTRY_VERIFY_WITH_TIMEOUT(Stored(kLong) <= 3, Scaled(10000));
         QVERIFY2(widest <= 15, qPrintable(QString::number(widest)));
+    }
+
+    void spansOfAKilledRunAreReportedOnceAtTheNextStart() {
+        Snapshot killed;
+        int storedAt = 0;
+        int landedAt = 0; // the seek lands on a key frame
+        {
+            Win win;
+            win.Main()->Foot()->Rate()->Slider()->setValue(25);
+            Reports reports(win.GetDecoder());
+            // Seek once, so the kept report holds a closed span as well as the open one.
+            bool sought = false;
+            WSlider* slider = win.Main()->Foot()->Position();
+            reports.each = [&](int seconds, bool afterSeek) {
+                if (seconds == 10 && !afterSeek && !sought) {
+                    sought = true;
+                    slider->setValue(20);
+                }
+            };
+            QVERIFY(Play(win, reports, "Long"));
+            QTRY_VERIFY2_WITH_TIMEOUT(sought && Stored(kLong) >= 30,
+                                      qPrintable(QString("sought %1, stored %2, at %3")
+                                                     .arg(sought)
+                                                     .arg(Stored(kLong))
+                                                     .arg(slider->value())),
+                                      Scaled(30000));
+            killed = Snapshot::Take();
+            storedAt = Stored(kLong);
+            landedAt = reports.AfterSeek(0);
+            QCOMPARE(QueuedSpans(kLong), QString("none"));
+            win.Stop(false, false);
+            // The stop queued the final report and dropped the kept one in one step: nothing doubles.
+            QCOMPARE(Value("SELECT COUNT(*) FROM metas WHERE key = 2").toInt(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(ReceivedSpans(world).size(), 1, Scaled(10000));
+        }
+        QVERIFY2(ReceivedSpans(world)[0].startsWith(QString("0-2 %1-").arg(std::lround(landedAt * 0.2))),
+                 qPrintable(ReceivedSpans(world)[0]));
+        {
+            Win win;
+            QTest::qWait(500);
+        }
+        QCOMPARE(ReceivedSpans(world).size(), 1);
+        world.sim->ClearRequests();
+
+        // As if the process had been killed at the snapshot instead.
+        killed.Restore();
+        {
+            Win win;
+            const QString expected =
+                QString("0-2 %1-%2").arg(std::lround(landedAt * 0.2)).arg(std::lround(storedAt * 0.2));
+            QTRY_COMPARE_WITH_TIMEOUT(ReceivedSpans(world), QStringList{expected}, Scaled(10000));
+            QCOMPARE(Value("SELECT COUNT(*) FROM metas WHERE key = 2").toInt(), 0);
+            QCOMPARE(Stored(kLong), storedAt);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Value("SELECT COUNT(*) FROM uploads").toInt(), 0, Scaled(10000));
+        // A further start finds nothing left to report.
+        {
+            Win win;
+            QTest::qWait(500);
+        }
+        QCOMPARE(ReceivedSpans(world).size(), 1);
     }
 
     void positionStoredOnPause() {
