@@ -2,6 +2,7 @@
 #include "base/Build.h"
 
 #include "app/Instance.h"
+#include "app/TestDrive.h"
 #include "app/TestSwitch.h"
 #include "app/Win.h"
 #include "base/Configs.h"
@@ -300,6 +301,7 @@ int Run(int argc, char** argv) {
                 win.Side()->Import(license);
         });
         TestSwitch::QuitWhenShown(&win);
+        TestDrive::Start(&win);
         result = app.exec();
     }
     return result;

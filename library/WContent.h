@@ -70,6 +70,8 @@ public:
     QString File(int variant) const;
     // The context menu: queue the file for download while it is short, delete it while it exists.
     void Menu(const QPoint& globalPos);
+    // Queues the variant's file for download, as the menu does; a file already queued stays as it is.
+    void Enqueue(int variant);
 
     bool audio = false;
     int size[2] = {0, 0}; // bytes of the normal and the low-complexity file; 0: no such file
@@ -84,7 +86,6 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    void Enqueue(int variant);
     void ConfirmDelete();
 };
 

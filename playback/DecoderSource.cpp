@@ -39,7 +39,7 @@ void Decoder::PrepareDownload(const Medium& medium, bool low) {
     declared = size;
     // A file longer than any declared size is complete; its length must not wrap.
     const int length = static_cast<int>(std::min<qint64>(file.size(), Downloader::MaxSize));
-    downloader->Reset(length);
+    downloader->Reset(length, size);
     if (length >= size)
         return;
     const QStorageInfo volume(file.fileName());

@@ -66,8 +66,9 @@ QString Downloader::Base() const {
 
 // ---- the run, from the decoder thread ----
 
-void Downloader::Reset(int length) {
+void Downloader::Reset(int length, int size) {
     std::lock_guard<std::mutex> control(controlLock);
+    expected = size;
     error = 0;
     attempt = 0;
     version = 3;
@@ -188,6 +189,7 @@ void Downloader::Download() {
     url = QStringLiteral("http://dl") + QString::number(HostNumber(servers, k)) + path +
           QStringLiteral("?bytes=%1&r=%2&f=%3&v=%4").arg(written).arg(k).arg(version).arg(BuildNumber);
     attempt++;
+    from = written;
     QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(TimeoutMs(k, n));
     reply = manager->get(request);
@@ -213,11 +215,21 @@ void Downloader::Arrived() {
     if (r->error() != QNetworkReply::NoError || code > 299)
         return;
     SetStatus(QString());
+    // An answer longer than the rest of the file is not the rest of it (a server that ignores
+    // "bytes" sends the whole file again): none of it is written, and the next host is asked.
+    if (Overlong(r, r->bytesAvailable())) {
+        r->abort();
+        return;
+    }
     // Through one buffer kept for the thread's life: fresh large arrays for every arrival cost
     // more than the copying itself.
     chunk.resize(ChunkSize);
     qint64 n;
     while ((n = r->read(chunk.data(), chunk.size())) > 0) {
+        if (Overlong(r, n)) {
+            r->abort();
+            return;
+        }
         bool ok;
         {
             std::lock_guard<std::mutex> lock(fileLock);
@@ -236,6 +248,18 @@ void Downloader::Arrived() {
         if (grown)
             grown();
     }
+}
+
+// The announced length tells at once; without one, each chunk is held to the rest of the file. Only
+// a continued fetch is held to the declared size: a first one may bring a file longer than
+// declared, which then plays as it always did.
+bool Downloader::Overlong(QNetworkReply* r, qint64 more) const {
+    if (from == 0)
+        return false;
+    const QVariant announced = r->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && written + announced.toLongLong() > expected)
+        return true;
+    return written + more > expected;
 }
 
 // `running` stays set until the next step is decided, so the run's end cannot slip in between a

@@ -44,8 +44,9 @@ public:
     void SetBase(const QString& path);
     QString Base() const;
 
-    // Decoder thread, between runs: forgets the last run and takes a file holding `length` bytes.
-    void Reset(int length);
+    // Decoder thread, between runs: forgets the last run and takes a file holding `length` bytes
+    // of the `size` its medium declares.
+    void Reset(int length, int size);
     // Decoder thread, between runs: the usable servers are the set bits 0 to 9 of `mask` (a mask
     // below 1 counts as 1), in shuffled order.
     void SetServers(int mask);
@@ -82,6 +83,7 @@ private:
     void Arrived();
     void Finished();
     void Retry(int networkError);
+    bool Overlong(QNetworkReply* reply, qint64 more) const;
     void SetStatus(const QString& text);
 
     QFile* const file;                 // the decoder's media file object
@@ -103,6 +105,8 @@ private:
     // the decoder thread without a lock: single values whose last state is what counts.
     std::atomic<int> written{0};
     std::atomic<int> error{0};
+    // Written by the decoder thread in Reset, while nothing runs; read by the downloader thread.
+    std::atomic<int> expected{0};
 
     QString status; // downloader thread (decoder thread in Reset), under textLock
     QString base;   // GUI thread, under textLock
@@ -112,6 +116,7 @@ private:
     // downloader thread until End. Both sides hold controlLock while they touch it.
     QString path;
     int version = 3;
+    int from = 0; // where the request in flight continues the file; downloader thread only
     int attempt = 0;
     QList<int> servers;
 

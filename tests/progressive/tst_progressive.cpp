@@ -64,6 +64,7 @@ private slots:
     void cushion_data();
     void cushion();
     void negativeSizeIsRefused();
+    void answerIgnoringBytesIsNotWritten();
     void freeSpace_data();
     void freeSpace();
 
@@ -403,6 +404,22 @@ void TstProgressive::negativeSizeIsRefused() {
     QCOMPARE(rig->failures[0].code, int(Decoder::BadSize));
     QVERIFY(rig->StopAndSettle());
     QVERIFY(rig->Delivery().isEmpty());
+}
+
+void TstProgressive::answerIgnoringBytesIsNotWritten() {
+    QVERIFY(rig->Publish(small));
+    const int length = smallBytes.size() * 2 / 5;
+    QVERIFY(rig->WriteLocal(smallBytes.left(length)));
+    rig->Script("{'rules': [{'host': 'dl', 'whole': true, 'count': 1}]}");
+    rig->Play(3, smallBytes.size());
+    QVERIFY(rig->UntilEnd(60000));
+    QVERIFY(rig->failures.empty());
+    QVERIFY(rig->StopAndSettle());
+    QCOMPARE(FileHash(rig->LocalPath()), FileHash(small));
+    // The whole file came back to a request for the rest; the next host name was asked instead.
+    const QList<int> seen = BytesOf(rig->Delivery());
+    QVERIFY(seen.size() >= 2);
+    QCOMPARE(seen.mid(0, 2), (QList<int>{length, length}));
 }
 
 void TstProgressive::freeSpace_data() {

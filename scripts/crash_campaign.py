@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""Kills the real player with SIGKILL at random moments and checks that nothing is lost.
+
+The player runs the demo course against the remote-party simulator, driven by TARNEL_TEST_DRIVE:
+it opens the course (a refresh), queues the other media for download, and plays the first video
+progressively while it reports. Each run is killed after a random time. Afterwards:
+
+  - PRAGMA integrity_check says ok;
+  - the resume position is within 15 s of the last position the player printed;
+  - the download queue's rows are whole (identifiers, sizes, names), only files that are complete
+    and byte-identical to the source ever leave it;
+  - the next start is clean (no dialog, playback resumes).
+
+A last run is left to finish; then every watched-span report kept at a kill must have reached the
+simulator (none lost), every queued download and the played video are byte-identical to the
+source, and nothing is left queued. Prints each figure; exits 1 when any check failed.
+
+Usage: crash_campaign.py BIN_DIR [--runs N] [--seed S] [--work DIR] [--shortest S] [--longest S]
+"""
+import argparse
+import base64
+import collections
+import json
+import os
+import random
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+KEPT_REPORT = 2  # the metas key of the watch report kept while playing
+WATCHED_SPANS = 110
+SLACK = 15  # seconds a kill may cost the resume position
+RATE = 400 * 1024  # bytes per second of every delivery answer
+
+
+def connect(data):
+    db = sqlite3.connect(os.path.join(data, "kx5.db"), timeout=10)
+    db.row_factory = sqlite3.Row
+    return db
+
+
+class Player:
+    """One run of the real program; collects what it prints."""
+
+    def __init__(self, binary, env, args=()):
+        self.positions = []
+        self.stops = 0
+        self.dialogs = []
+        self.proc = subprocess.Popen([binary, *args], env=env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            line = line.strip()
+            if line.startswith("position "):
+                self.positions.append((time.monotonic(), int(line.split()[1])))
+            elif line.startswith("stopped "):
+                self.stops += 1
+            elif line.startswith("dialog:"):
+                self.dialogs.append(line)
+
+    def kill(self):
+        self.proc.send_signal(signal.SIGKILL)
+        self.proc.wait()
+        self.reader.join(timeout=5)
+
+    def wait(self, seconds):
+        try:
+            self.proc.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.kill()
+        self.reader.join(timeout=5)
+
+
+def received_reports(log):
+    """Bodies of watch reports the simulator received, as a multiset."""
+    bodies = collections.Counter()
+    if not os.path.exists(log):
+        return bodies
+    with open(log, encoding="utf-8") as f:
+        for line in f:
+            r = json.loads(line)
+            if r.get("kind") == WATCHED_SPANS:
+                bodies[base64.b64decode(r["body"])] += 1
+    return bodies
+
+
+def start_simulator(bin_dir, demo, work):
+    log = os.path.join(work, "remote.log")
+    # Slow enough that kills find files half fetched, fast enough that the video plays.
+    script = os.path.join(work, "script.json")
+    with open(script, "w", encoding="utf-8") as f:
+        json.dump({"update": "32-32", "rules": [{"host": "dl", "throttle": RATE, "burst": 256 * 1024}]}, f)
+    sim = subprocess.Popen([os.path.join(bin_dir, "tarnel-remote"), "--port", "0", "--root",
+                            os.path.join(demo, "remote"), "--script", script,
+                            "--certs", os.path.join(work, "certs"), "--write-edition",
+                            os.path.join(work, "edition.ini"), "--log", log],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    for line in sim.stdout:
+        if line.startswith("ca "):
+            return sim, log
+    raise SystemExit("the simulator did not start")
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("bin_dir")
+    p.add_argument("--runs", type=int, default=200)
+    p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--work")
+    p.add_argument("--shortest", type=float, default=0.5, help="earliest kill, seconds after start")
+    p.add_argument("--longest", type=float, default=30.0, help="latest kill, seconds after start")
+    a = p.parse_args()
+    rng = random.Random(a.seed)
+    work = a.work or tempfile.mkdtemp(prefix="tarnel-crash-")
+    os.makedirs(os.path.join(work, "certs"), exist_ok=True)
+    demo = os.path.join(work, "demo")
+    if not os.path.exists(os.path.join(demo, "ready")):
+        subprocess.run([sys.executable, os.path.join(ROOT, "tools", "demo", "make_demo.py"), a.bin_dir, demo],
+                       check=True, stdout=subprocess.DEVNULL)
+    sim, log = start_simulator(a.bin_dir, demo, work)
+    data = os.path.join(work, "data")
+    os.makedirs(data, exist_ok=True)
+    env = dict(os.environ, TARNEL_EDITION=os.path.join(work, "edition.ini"), TARNEL_DATA_DIR=data,
+               TARNEL_TEST_DISMISS="1", LC_ALL="C.UTF-8")
+    env.setdefault("QT_QPA_PLATFORM", "xcb")
+    if env["QT_QPA_PLATFORM"] == "xcb":
+        env["DISPLAY"] = os.environ.get("TARNEL_TEST_DISPLAY", os.environ.get("DISPLAY", ":97"))
+    binary = os.path.join(a.bin_dir, "TarnelPlayer")
+    failures = []
+    figures = collections.Counter()
+    try:
+        first = Player(binary, env, ["--import", os.path.join(demo, "demo.license")])
+        first.wait(60)
+        db = connect(data)
+        db.executemany("REPLACE INTO configs (key, val) VALUES (?, ?)",
+                       [("plang", b"English"), ("dlfrom", b"0"), ("dltill", b"24"), ("pcont", b"1")])
+        db.commit()
+        course = db.execute("SELECT path FROM courses LIMIT 1").fetchone()[0]
+        db.close()
+        remote_course = None
+        for dirpath, _, names in os.walk(os.path.join(demo, "remote")):
+            if any(n.endswith(".vesk") for n in names):
+                remote_course = dirpath
+        kept = set()  # watch reports a kill left behind, kept while playing or queued, by body
+        drive = dict(env, TARNEL_TEST_DRIVE="1", TARNEL_TEST_LINGER_MS="1000000000")
+        for run in range(a.runs):
+            db = connect(data)
+            before = {r["id"]: tuple(r) for r in db.execute("SELECT * FROM downloads")}
+            db.close()
+            player = Player(binary, drive)
+            at = rng.uniform(a.shortest, a.longest)
+            time.sleep(at)
+            player.kill()
+            figures["kills"] += 1
+            if player.dialogs:
+                failures.append("run %d: the start was not clean: %s" % (run, "; ".join(player.dialogs)))
+            else:
+                figures["clean starts"] += 1
+            db = connect(data)
+            check = db.execute("PRAGMA integrity_check").fetchone()[0]
+            if check == "ok":
+                figures["integrity ok"] += 1
+            else:
+                failures.append("run %d: integrity_check says %s" % (run, check))
+            playing = {bytes(r["buf"]) for r in db.execute("SELECT buf FROM metas WHERE key=?", (KEPT_REPORT,))}
+            queued = {bytes(r["body"]) for r in db.execute("SELECT body FROM uploads")
+                      if bytes(r["body"])[:1] == bytes([WATCHED_SPANS])}
+            figures["kept while playing"] += len(playing)
+            kept |= playing | queued
+            if player.positions:
+                figures["runs that played"] += 1
+                video = db.execute("SELECT id, num FROM metas WHERE key=0 ORDER BY rowid").fetchall()
+                last = player.positions[-1][1]
+                stored = [v["num"] for v in video]
+                if any(abs(s - last) <= SLACK for s in stored):
+                    figures["resume within 15 s"] += 1
+                else:
+                    failures.append("run %d: played to %d, stored %s" % (run, last, stored))
+            after = {r["id"]: r for r in db.execute("SELECT * FROM downloads")}
+            whole = True
+            for rid, r in after.items():
+                if len(r["lid"]) != 12 or len(r["cid"]) != 12 or len(r["mid"]) != 12 or r["size"] <= 0 \
+                        or not r["name"]:
+                    whole = False
+                    failures.append("run %d: download row %d is damaged" % (run, rid))
+            for rid, r in before.items():
+                if rid in after:
+                    continue
+                mid = bytes(r[3]).hex() + ("L" if r[4] else "")
+                local = os.path.join(course, mid + ".vesk")
+                source = os.path.join(remote_course, mid + ".vesk")
+                if not os.path.exists(local) or open(local, "rb").read() != open(source, "rb").read():
+                    whole = False
+                    failures.append("run %d: %s left the queue but is not the source's file" % (run, mid))
+            figures["queue whole"] += whole
+            db.close()
+            print("run %d: killed at %.1f s, %d positions, last %s" %
+                  (run, at, len(player.positions), player.positions[-1][1] if player.positions else "-"),
+                  flush=True)
+
+        # Let the last run finish what the kills left: reports, downloads, the played video.
+        player = Player(binary, drive)
+        deadline = time.monotonic() + 300
+        while time.monotonic() < deadline:
+            time.sleep(2)
+            db = connect(data)
+            queued = db.execute("SELECT COUNT(*) FROM downloads").fetchone()[0]
+            unsent = db.execute("SELECT COUNT(*) FROM uploads").fetchone()[0]
+            left = db.execute("SELECT COUNT(*) FROM metas WHERE key=?", (KEPT_REPORT,)).fetchone()[0]
+            db.close()
+            videos = [n for n in os.listdir(remote_course) if n.endswith(".vesk")]
+            complete = all(os.path.exists(os.path.join(course, n)) and
+                           os.path.getsize(os.path.join(course, n)) == os.path.getsize(os.path.join(remote_course, n))
+                           for n in videos if not n[:-5].endswith("L"))
+            if queued == 0 and unsent == 0 and complete:
+                break
+        player.kill()
+        received = received_reports(log)
+        lost = kept - set(received)
+        again = sum(n - 1 for n in received.values())
+        for n in sorted(os.listdir(remote_course)):
+            local = os.path.join(course, n)
+            if n.endswith(".vesk") and os.path.exists(local):
+                if open(local, "rb").read() == open(os.path.join(remote_course, n), "rb").read():
+                    figures["files byte-identical"] += 1
+                else:
+                    failures.append("%s differs from the source" % n)
+        db = connect(data)
+        if db.execute("SELECT COUNT(*) FROM downloads").fetchone()[0]:
+            failures.append("downloads still queued at the end")
+        if db.execute("SELECT COUNT(*) FROM uploads").fetchone()[0]:
+            failures.append("reports still queued at the end")
+        db.close()
+        if lost:
+            failures.append("%d watch reports kept at a kill never reached the service" % len(lost))
+        print("\nkills: %d, clean next starts: %d, integrity ok: %d, runs that played: %d, "
+              "resume within 15 s: %d, queue whole: %d" %
+              (figures["kills"], figures["clean starts"], figures["integrity ok"], figures["runs that played"],
+               figures["resume within 15 s"], figures["queue whole"]))
+        print("watch reports found at kills: %d (%d kept while playing), received: %d, lost: %d, "
+              "received again: %d" % (len(kept), figures["kept while playing"], sum(received.values()), len(lost),
+                                      again))
+        print("files byte-identical at the end: %d" % figures["files byte-identical"])
+        for f in failures:
+            print("FAILED: " + f)
+        print("work folder: " + work)
+        return 1 if failures else 0
+    finally:
+        sim.send_signal(signal.SIGTERM)
+        sim.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
