@@ -23,7 +23,7 @@ constexpr int LookMs = 100;
 // Closer than this to the end, the video starts over, so that every run has something to watch.
 constexpr int EndMargin = 8;
 // Playback holds the download queue, so the driver plays and rests in turns of these lengths.
-constexpr int PlayMs[] = {8000, 30000};
+constexpr int PlayMs[] = {12000, 40000};
 constexpr int RestMs[] = {2000, 6000};
 
 int Between(const int (&range)[2]) {
@@ -81,7 +81,8 @@ private:
             playing ? Rest() : Play();
             return;
         }
-        if (!playing)
+        // Before the run reports, the slider still shows the last one's place.
+        if (!playing || !win->IsPlaying())
             return;
         WSlider* slider = win->Main()->Foot()->Position();
         const int at = slider->value();

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include <limits>
+#include <optional>
 
 const QStringList langs = {QStringLiteral("Arabic"), QStringLiteral("English"), QStringLiteral("Farsi"),
                            QStringLiteral("Kurdi")};
@@ -19,10 +20,10 @@ Configs* CONFS = nullptr;
 
 namespace {
 
-int ParseInt(const QByteArray& bytes) {
+std::optional<int> ParseInt(const QByteArray& bytes) {
     bool ok = false;
     const int v = QString::fromUtf8(bytes).trimmed().toInt(&ok);
-    return ok ? v : 0;
+    return ok ? std::optional<int>(v) : std::nullopt;
 }
 
 int Clamp(int v, int lo, int hi) {
@@ -37,6 +38,9 @@ struct Field {
     std::atomic<bool> Configs::*flag = nullptr;
     int lo = std::numeric_limits<int>::min();
     int hi = std::numeric_limits<int>::max();
+    // What a value outside the range, or no number at all, becomes where the nearest end would be
+    // a choice nobody made (a download window, a sample rate): the setting's "off".
+    std::optional<int> outside = std::nullopt;
 };
 
 const Field& FieldOf(Configs::Key key) {
@@ -48,16 +52,16 @@ const Field& FieldOf(Configs::Key key) {
         {"pratea", nullptr, &Configs::pratea},
         {"pgain", &Configs::pgain},
         {"pcache", &Configs::pcache, nullptr, 1, 100},
-        {"dlfrom", &Configs::dlfrom},
-        {"dltill", &Configs::dltill},
+        {"dlfrom", &Configs::dlfrom, nullptr, -1, 23, -1},
+        {"dltill", &Configs::dltill, nullptr, 0, 24},
         {"vlow", nullptr, &Configs::vlow},
         {"vgpu", nullptr, &Configs::vgpu},
         {"vquality", &Configs::vquality, nullptr, 1, 3},
         {"adevice"},
-        {"arate", &Configs::arate},
+        {"arate", &Configs::arate, nullptr, 0, 192000, 0},
         {"asample"},
-        {"amono", &Configs::amono},
-        {"aamp", &Configs::aamp},
+        {"amono", &Configs::amono, nullptr, 0, 1},
+        {"aamp", &Configs::aamp, nullptr, 0, 1},
     };
     static_assert(sizeof fields / sizeof fields[0] == Configs::Aamp + 1, "one field per key");
     return fields[key];
@@ -71,12 +75,17 @@ QString Configs::Name(Key key) {
 
 void Configs::Assign(Key key, const QByteArray& stored) {
     const Field& f = FieldOf(key);
-    if (f.integer)
-        (this->*f.integer) = Clamp(ParseInt(stored), f.lo, f.hi);
+    const std::optional<int> number = ParseInt(stored);
+    if (f.integer && f.outside && (!number || *number < f.lo || *number > f.hi))
+        (this->*f.integer) = *f.outside;
+    else if (f.integer)
+        (this->*f.integer) = Clamp(number.value_or(0), f.lo, f.hi);
     else if (f.flag)
-        (this->*f.flag) = ParseInt(stored) != 0;
+        (this->*f.flag) = number.value_or(0) != 0;
     else if (key == Plang)
-        plang = QString::fromUtf8(stored);
+        // A language without a catalogue would show the interface's keys: it counts as never
+        // chosen, so the next start asks.
+        plang = langs.contains(QString::fromUtf8(stored)) ? QString::fromUtf8(stored) : QString();
     else if (key == Adevice)
         SetAudioDevice(QString::fromUtf8(stored));
     else if (key == Asample)

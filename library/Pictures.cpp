@@ -26,7 +26,8 @@ Pictures::~Pictures() {
 }
 
 bool Pictures::Safe(const QString& name) {
-    if (name.trimmed().isEmpty() || QDir::isAbsolutePath(name))
+    // "." names the folder itself, which the viewers would then try to read as a picture.
+    if (name.trimmed().isEmpty() || name.trimmed() == QLatin1String(".") || QDir::isAbsolutePath(name))
         return false;
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
            !name.contains(QLatin1String(".."));
@@ -72,10 +73,14 @@ void Pictures::Finished(QNetworkReply* reply, const QString& file) {
     if (reply->error() == QNetworkReply::NoError && status < 300) {
         // Written aside and renamed, so an interrupted write never leaves a file that would count
         // as complete from then on.
+        // The flush is checked apart: a commit alone renames a file the full disk cut short.
         QSaveFile out(file);
+        const QByteArray bytes = reply->readAll();
         if (out.open(QIODevice::WriteOnly)) {
-            out.write(reply->readAll());
-            out.commit();
+            if (out.write(bytes) == bytes.size() && out.flush())
+                out.commit();
+            else
+                out.cancelWriting();
         }
     }
     done();

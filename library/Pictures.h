@@ -37,7 +37,7 @@ public:
     const QString& Folder() const { return folder; }
 
     // Whether `name` may name a file directly inside a course's data folder: not empty after
-    // trimming, not absolute, without '/', '\\' or "..".
+    // trimming, not ".", not absolute, without '/', '\\' or "..".
     static bool Safe(const QString& name);
 
     // Makes sure the picture `name` is in the folder, then calls `done`.

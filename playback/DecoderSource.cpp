@@ -96,8 +96,13 @@ int Decoder::ReadNow(uint8_t* buf, int size) {
     int fileError = 0;
     const qint64 most = std::min<qint64>(size, Downloader::MaxSize - readPos);
     const qint64 n = downloader->ReadAt(readPos, reinterpret_cast<char*>(buf), most, &fileError);
-    if (n < 0)
+    if (n < 0) {
+        // A write that failed (a full disk) can spoil the next read of the same file: the write's
+        // failure is what happened.
+        if (const int error = downloader->Error())
+            throw EX{error, downloader->FileError(), {}};
         throw EX{failure::FileRead, fileError, {}};
+    }
     readPos += static_cast<int>(n);
     return n > 0 ? static_cast<int>(n) : AVERROR_EOF;
 }

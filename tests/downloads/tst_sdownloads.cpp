@@ -21,6 +21,7 @@
 #include "library/ContentHost.h"
 #include "support/Files.h"
 #include "support/Timing.h"
+#include "support/Volume.h"
 #include "tools/tarnel-remote/Simulator.h"
 #include "widgets/BButton.h"
 #include "widgets/WLoad.h"
@@ -78,6 +79,8 @@ private slots:
     void courseGoneFailsTheRow();
     void faultsOnTheWayLeaveEveryFileWhole();
     void duplicateIsRefused();
+    void diskFaults_data();
+    void diskFaults();
     void longNameIsElided();
 
 private:
@@ -451,6 +454,66 @@ void TstSDownloads::faultsOnTheWayLeaveEveryFileWhole() {
                  QCryptographicHash::hash(Content(n), QCryptographicHash::Sha256));
     QCOMPARE(Stored(), 0);
     QVERIFY(s.ResetButton()->isHidden());
+}
+
+void TstSDownloads::diskFaults_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no room for the file") << "no room" << SDownloader::NoSpace;
+    QTest::newRow("the disk fills up on the way") << "fills up" << SDownloader::WriteFailed;
+    QTest::newRow("read-only folder") << "read-only" << SDownloader::OpenFailed;
+}
+
+// The course folder on a volume of its own: the row fails with the code, keeps its place and its
+// bytes, and once there is room again the file completes from where it stopped.
+void TstSDownloads::diskFaults() {
+    QFETCH(QString, fault);
+    QFETCH(int, code);
+    Volume volume(512);
+    if (!volume.Ok())
+        QSKIP(qPrintable("cannot mount a small volume here: " + volume.Problem()));
+    QSqlQuery move;
+    move.prepare("UPDATE courses SET path = ?");
+    move.addBindValue(volume.Path());
+    QVERIFY(move.exec());
+    const QString local = volume.Path() + QLatin1Char('/') + FileName(1);
+    if (fault == "no room")
+        QVERIFY(volume.Fill(kSize / 1024 / 2));
+    if (fault == "read-only")
+        QVERIFY(volume.Remount("ro"));
+    if (fault == "fills up") {
+        QVERIFY(volume.Fill(kSize / 1024 + 64));
+        Script("{'rules': [{'host': 'dl', 'throttle': 100000}]}");
+    }
+    const int id = Insert(1);
+    SDownloads& s = Queue();
+    s.Set(0, 24);
+    s.Add(Queued(1, id));
+    if (fault == "fills up") {
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(local).size() > 0; }, Scaled(20000)));
+        QVERIFY(volume.Fill(0));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return s.Find(id) && s.Find(id)->error != 0; }, Scaled(30000)));
+    QCOMPARE(s.Find(id)->error, code);
+    QVERIFY(!s.Find(id)->ErrorMark()->toolTip().isEmpty());
+    QCOMPARE(Stored(), 1);
+    QVERIFY(Content(1).startsWith(ReadAll(local)));
+    QSqlQuery check("PRAGMA integrity_check");
+    QVERIFY(check.next());
+    QCOMPARE(check.value(0).toString(), QString("ok"));
+
+    const qint64 kept = QFileInfo(local).size();
+    volume.Free();
+    QVERIFY(volume.Remount("rw"));
+    Script("{}");
+    sim->ClearRequests();
+    s.ResetButton()->click();
+    QVERIFY(QTest::qWaitFor([&] { return s.Entries().isEmpty(); }, Scaled(30000)));
+    QCOMPARE(ReadAll(local), Content(1));
+    QCOMPARE(Stored(), 0);
+    // What was on the disk was kept: the fetch went on from there.
+    QVERIFY(!sim->Requests().isEmpty());
+    QCOMPARE(sim->Requests().first().Query("bytes"), QString::number(kept));
 }
 
 void TstSDownloads::duplicateIsRefused() {

@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -14,10 +16,12 @@
 
 #include "Rig.h"
 #include "base/Configs.h"
+#include "base/Failure.h"
 #include "playback/Downloader.h"
 #include "playback/Player.h"
 #include "support/MediaFixtures.h"
 #include "support/Timing.h"
+#include "support/Volume.h"
 
 namespace {
 
@@ -65,6 +69,8 @@ private slots:
     void cushion();
     void negativeSizeIsRefused();
     void answerIgnoringBytesIsNotWritten();
+    void diskFaults_data();
+    void diskFaults();
     void freeSpace_data();
     void freeSpace();
 
@@ -420,6 +426,51 @@ void TstProgressive::answerIgnoringBytesIsNotWritten() {
     const QList<int> seen = BytesOf(rig->Delivery());
     QVERIFY(seen.size() >= 2);
     QCOMPARE(seen.mid(0, 2), (QList<int>{length, length}));
+}
+
+void TstProgressive::diskFaults_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("code");
+    QTest::newRow("the disk fills up on the way") << "fills up" << int(failure::FileWrite);
+    QTest::newRow("read-only folder") << "read-only" << int(failure::FileOpen);
+}
+
+// The course folder on a volume of its own: playback fails with the file error, what was written
+// stays a prefix of the medium, and once the disk is usable again the next run completes it.
+void TstProgressive::diskFaults() {
+    QFETCH(QString, fault);
+    QFETCH(int, code);
+    Volume volume(bigBytes.size() / 1024 + 1024);
+    if (!volume.Ok())
+        QSKIP(qPrintable("cannot mount a small volume here: " + volume.Problem()));
+    const auto settle = qScopeGuard([&] { QVERIFY(rig->StopAndSettle()); });
+    QVERIFY(rig->Publish(big));
+    rig->SetFolder(volume.Path());
+    if (fault == "read-only")
+        QVERIFY(volume.Remount("ro"));
+    else
+        rig->Script("{'rules': [{'host': 'dl', 'throttle': 400000, 'burst': 600000}]}");
+    rig->Play(1, bigBytes.size());
+    if (fault == "fills up") {
+        QVERIFY(rig->Until([&] { return QFileInfo(rig->LocalPath()).size() > 0; }, 20000));
+        QVERIFY(volume.Fill(0));
+    }
+    QVERIFY(rig->UntilEnd(60000));
+    QCOMPARE(rig->failures.size(), size_t(1));
+    QCOMPARE(rig->failures[0].code, code);
+    QVERIFY(rig->StopAndSettle());
+    QVERIFY(bigBytes.startsWith(ReadAll(rig->LocalPath())));
+
+    const int kept = static_cast<int>(QFileInfo(rig->LocalPath()).size());
+    volume.Free();
+    QVERIFY(volume.Remount("rw"));
+    rig->Clear();
+    rig->Play(1, bigBytes.size());
+    QVERIFY(rig->Until([&] { return QFileInfo(rig->LocalPath()).size() >= bigBytes.size(); }, 60000));
+    QVERIFY(rig->StopAndSettle());
+    QVERIFY(rig->failures.empty());
+    QCOMPARE(FileHash(rig->LocalPath()), FileHash(big));
+    QCOMPARE(BytesOf(rig->Delivery()).value(0), kept);
 }
 
 void TstProgressive::freeSpace_data() {

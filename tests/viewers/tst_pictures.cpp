@@ -2,6 +2,7 @@
 #include "base/Edition.h"
 #include "base/Network.h"
 #include "library/Pictures.h"
+#include "support/Volume.h"
 #include "tools/tarnel-remote/Simulator.h"
 
 #include <QJsonArray>
@@ -129,6 +130,9 @@ private Q_SLOTS:
         QTest::newRow("space and hash") << "my picture #1.png";
         QTest::newRow("percent, question mark, ampersand") << "100% ?&x=1.png";
         QTest::newRow("non-latin") << "تصویر.jpg";
+        // Escapes are part of the name, never decoded into a way out.
+        QTest::newRow("encoded climbing") << "%2e%2e%2fescaped.png";
+        QTest::newRow("encoded backslash") << "%2E%2E%5Cescaped.png";
     }
     void fetchesOnce() {
         QFETCH(QString, name);
@@ -179,6 +183,8 @@ private Q_SLOTS:
         QTest::newRow("backslash") << "..\\escaped.png";
         QTest::newRow("absolute") << tmp.path() + "/escaped.png";
         QTest::newRow("dots inside") << "a..b.png";
+        QTest::newRow("the folder itself") << ".";
+        QTest::newRow("the folder itself, spaced") << " . ";
     }
     void refusedNames() {
         QFETCH(QString, name);
@@ -254,6 +260,38 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(course + "/missing"));
         QCoreApplication::processEvents();
         QCOMPARE(done, 1);
+    }
+
+    // A full disk or a read-only folder leaves no picture behind, not even half of one, and none
+    // of the writer's temporary files; once the disk is usable, the picture comes whole.
+    void fullOrReadOnlyDiskLeavesNoHalfPicture_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("full") << false;
+        QTest::newRow("read-only") << true;
+    }
+    void fullOrReadOnlyDiskLeavesNoHalfPicture() {
+        QFETCH(bool, readOnly);
+        Volume volume(512);
+        if (!volume.Ok())
+            QSKIP(qPrintable("cannot mount a small volume here: " + volume.Problem()));
+        QByteArray bytes;
+        for (int i = 0; i < 40; ++i)
+            bytes += PictureBytes(i);
+        QVERIFY(bytes.size() > 64 * 1024);
+        Serve("big.png", bytes);
+        pictures->SetFolder(volume.Path());
+        QVERIFY(readOnly ? volume.Remount("ro") : volume.Fill(32));
+        int done = 0;
+        pictures->Image("big.png", [&done] { ++done; });
+        QTRY_COMPARE(done, 1);
+        QCOMPARE(QDir(volume.Path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 readOnly ? QStringList() : QStringList{".filler"});
+
+        volume.Free();
+        QVERIFY(volume.Remount("rw"));
+        pictures->Image("big.png", [&done] { ++done; });
+        QTRY_COMPARE(done, 2);
+        QCOMPARE(Read(volume.Path() + "/big.png"), bytes);
     }
 
     void folderOfTheRequest() {
