@@ -252,7 +252,10 @@ def main():
         print("files byte-identical at the end: %d" % figures["files byte-identical"])
         for f in failures:
             print("FAILED: " + f)
-        print("work folder: " + work)
+        if failures or a.work:
+            print("work folder: " + work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
         return 1 if failures else 0
     finally:
         sim.send_signal(signal.SIGTERM)
