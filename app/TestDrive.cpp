@@ -35,6 +35,11 @@ void Print(const char* what, long value) {
     std::fflush(stdout);
 }
 
+long LastUpload() {
+    QSqlQuery q(QStringLiteral("SELECT MAX(id) FROM uploads"));
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
 // The course's media once its tree is built; empty before.
 QList<WMedia*> Media(Win* win) {
     return win->CourseOpen() ? win->Side()->findChildren<WMedia*>() : QList<WMedia*>();
@@ -104,11 +109,13 @@ private:
         phaseMs = Between(PlayMs);
     }
 
-    // Stopping queues the watch report and lets the download queue go on.
+    // Stopping queues the watch report and lets the download queue go on. Prints whether it did
+    // queue one (a stop too soon after the start has nothing to report).
     void Rest() {
         playing = false;
+        const long before = LastUpload();
         win->Stop(false, false);
-        Print("stopped", 0);
+        Print("stopped", LastUpload() > before ? 1 : 0);
         phase.start();
         phaseMs = Between(RestMs);
     }

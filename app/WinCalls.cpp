@@ -6,6 +6,7 @@
 #include "base/Configs.h"
 #include "base/Edition.h"
 #include "base/Failure.h"
+#include "library/CourseRefresh.h"
 #include "library/MImage.h"
 #include "library/MText.h"
 #include "library/SCourse.h"
@@ -46,17 +47,6 @@ QString Compact(const QJsonValue& value) {
     const QJsonDocument doc =
         value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
-}
-
-// The revision stamp at the head of "sec"; false when it holds fewer than 8 bytes.
-bool Revision(const QString& sec, qint64* value) {
-    const QByteArray bytes = QByteArray::fromBase64(sec.toLatin1()).left(8);
-    if (bytes.size() < 8)
-        return false;
-    QDataStream in(bytes);
-    in.setByteOrder(QDataStream::BigEndian);
-    in >> *value;
-    return true;
 }
 
 void Bind(QSqlQuery& q, const QVariantList& values) {
@@ -181,29 +171,13 @@ void Win::CourseAnswer(QNetworkReply* reply, const QSqlRecord& row) {
     courseDir = QDir(row.value(QStringLiteral("path")).toString());
     courseDir.mkpath(QStringLiteral("data"));
     if (reply->error() == QNetworkReply::NoError) {
-        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-        QSqlQuery q;
-        const QJsonObject crs = answer.value(QStringLiteral("crs")).toObject();
-        qint64 sync = 0;
-        // A description without its parts or its revision would empty the course: keep ours.
-        if (crs.value(QStringLiteral("info")).isObject() && crs.value(QStringLiteral("data")).isArray() &&
-            Revision(answer.value(QStringLiteral("sec")).toString(), &sync)) {
-            info = crs.value(QStringLiteral("info")).toObject();
-            data = crs.value(QStringLiteral("data")).toArray();
-            q.prepare(QStringLiteral("UPDATE courses SET info=?, data=?, sync=? WHERE lid = ? AND cid = ?"));
-            Bind(q, {Compact(info), Compact(data), sync, lid, cid});
-            q.exec();
+        const CourseRefresh answer = CourseRefresh::Parse(reply->readAll());
+        answer.Store(lid, cid);
+        if (answer.course) {
+            info = answer.info;
+            data = answer.data;
         }
-        const QJsonObject lcn = answer.value(QStringLiteral("lcn")).toObject();
-        user = lcn.value(QStringLiteral("data")).toObject();
-        if (lcn.contains(QStringLiteral("info"))) {
-            q.prepare(QStringLiteral("UPDATE licenses SET user=?, info=? WHERE lid = ?"));
-            Bind(q, {Compact(user), Compact(lcn.value(QStringLiteral("info"))), lid});
-        } else {
-            q.prepare(QStringLiteral("UPDATE licenses SET user=? WHERE lid = ?"));
-            Bind(q, {Compact(user), lid});
-        }
-        q.exec();
+        user = answer.user;
     } else {
         main->HideAll();
         main->Error()->Show(failure::Offline, reply->error(), QString());
@@ -242,7 +216,8 @@ void Win::CourseShow(const QJsonObject& info, const QJsonArray& data, const QJso
         // meanwhile stays.
         if (main->Load()->Shown())
             main->Load()->Stop();
-        main->SetDefaultPicture(img);
+        // Offered to the desktop's media controls as a file: never one outside the data folder.
+        main->SetDefaultPicture(Pictures::Safe(img) ? img : QString());
         pictureView->Show(img);
         main->PrepareRenderer(CONFS->vgpu, CONFS->vquality);
     });

@@ -160,9 +160,7 @@ void SDownloader::Arrived() {
             return;
         }
         if (file->write(chunk.data(), n) != n) {
-            // Ends the file's run like a refused answer: a retry would only meet the same disk.
             result = WriteFailed;
-            running = false;
             reply->abort();
             return;
         }

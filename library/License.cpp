@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -46,12 +47,24 @@ bool Exec(QSqlQuery& q, const QVariantList& values) {
 
 // A folder no other course of the library uses yet, so two courses of the same name keep apart.
 QString FreeFolder(const QString& root, const QString& base, const QByteArray& cid) {
-    QString path = root + QLatin1Char('/') + base;
-    QSqlQuery used;
-    used.prepare(QStringLiteral("SELECT COUNT(*) FROM courses WHERE path = ? AND cid != ?"));
-    Exec(used, {path, cid});
-    if (used.next() && used.value(0).toInt() > 0)
-        path += QStringLiteral(" (") + QString::fromLatin1(cid.toHex().left(8)) + QLatin1Char(')');
+    const QString plain = root + QLatin1Char('/') + base;
+    const QString hex = QString::fromLatin1(cid.toHex());
+    const auto used = [&cid](const QString& path) {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM courses WHERE path = ? AND cid != ?"));
+        Exec(q, {path, cid});
+        return q.next() && q.value(0).toInt() > 0;
+    };
+    // The first eight digits of the identifier tell most namesakes apart, but not namesakes whose
+    // identifiers begin alike (a publisher's identifiers often do): they take the whole one, and
+    // a number after it should even that folder be taken by a course named so.
+    QString path = plain;
+    for (int n = 0; used(path); ++n)
+        path = plain + QStringLiteral(" (") +
+               (n == 0   ? hex.left(8)
+                : n == 1 ? hex
+                         : hex + QLatin1Char(' ') + QString::number(n)) +
+               QLatin1Char(')');
     return path;
 }
 
@@ -90,14 +103,25 @@ bool License::Parse(const QByteArray& json, License* out, QString* error) {
 }
 
 QString License::Import(const QString& path) {
+    // A device or a pipe holds no license, and would never end (or, for a pipe, never open):
+    // only files, and directories for the system's own reason below.
+    const QFileInfo about(path);
+    if (about.exists() && !about.isFile() && !about.isDir())
+        return Tr("License Unreadable.");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Tr("License Open %1.").arg(bidi::Ltr(file.errorString()));
     if (file.size() > kMaxLicenseBytes)
         return Tr("License Invalid.");
+    // Bounded even so: a file may grow while it is read, or report no size at all.
+    const QByteArray bytes = file.read(kMaxLicenseBytes + 1);
+    if (bytes.size() > kMaxLicenseBytes)
+        return Tr("License Invalid.");
+    if (file.error() != QFileDevice::NoError)
+        return Tr("License Open %1.").arg(bidi::Ltr(file.errorString()));
     License license;
     QString key;
-    if (!Parse(file.readAll(), &license, &key))
+    if (!Parse(bytes, &license, &key))
         return Tr(key.toLatin1().constData());
     QString error;
     if (!license.Store(&error))
@@ -164,7 +188,12 @@ QString License::SafeName(const QString& name, const QString& fallback) {
     safe = safe.simplified();
     while (safe.startsWith(QLatin1Char('.')) || safe.startsWith(QLatin1Char(' ')))
         safe.remove(0, 1);
-    safe = safe.left(80).trimmed();
+    safe = safe.left(80);
+    // The cut may fall between the halves of a character outside the basic plane; half of one
+    // becomes a replacement sign on disk.
+    if (!safe.isEmpty() && safe.at(safe.size() - 1).isHighSurrogate())
+        safe.chop(1);
+    safe = safe.trimmed();
     while (safe.endsWith(QLatin1Char('.')))
         safe.chop(1);
     return safe.isEmpty() ? fallback : safe;

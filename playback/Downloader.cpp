@@ -257,7 +257,7 @@ bool Downloader::Overlong(QNetworkReply* r, qint64 more) const {
     if (from == 0)
         return false;
     const QVariant announced = r->header(QNetworkRequest::ContentLengthHeader);
-    if (announced.isValid() && written + announced.toLongLong() > expected)
+    if (announced.isValid() && from + announced.toLongLong() > expected)
         return true;
     return written + more > expected;
 }

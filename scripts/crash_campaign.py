@@ -63,7 +63,7 @@ class Player:
             if line.startswith("position "):
                 self.positions.append((time.monotonic(), int(line.split()[1])))
             elif line.startswith("stopped "):
-                self.stops += 1
+                self.stops += int(line.split()[1])
             elif line.startswith("dialog:"):
                 self.dialogs.append(line)
 
@@ -81,16 +81,15 @@ class Player:
 
 
 def received_reports(log):
-    """Bodies of watch reports the simulator received, as a multiset."""
-    bodies = collections.Counter()
+    """How many watch reports the simulator received."""
+    count = 0
     if not os.path.exists(log):
-        return bodies
+        return count
     with open(log, encoding="utf-8") as f:
         for line in f:
-            r = json.loads(line)
-            if r.get("kind") == WATCHED_SPANS:
-                bodies[base64.b64decode(r["body"])] += 1
-    return bodies
+            if json.loads(line).get("kind") == WATCHED_SPANS:
+                count += 1
+    return count
 
 
 def start_simulator(bin_dir, demo, work):
@@ -150,7 +149,9 @@ def main():
         for dirpath, _, names in os.walk(os.path.join(demo, "remote")):
             if any(n.endswith(".vesk") for n in names):
                 remote_course = dirpath
-        kept = set()  # watch reports a kill left behind, kept while playing or queued, by body
+        # Every watch report made: one per stop the driver printed, one per report kept while
+        # playing that a kill left (bodies repeat, so they are counted, not compared).
+        made = 0
         drive = dict(env, TARNEL_TEST_DRIVE="1", TARNEL_TEST_LINGER_MS="1000000000")
         for run in range(a.runs):
             db = connect(data)
@@ -171,11 +172,13 @@ def main():
                 figures["integrity ok"] += 1
             else:
                 failures.append("run %d: integrity_check says %s" % (run, check))
-            playing = {bytes(r["buf"]) for r in db.execute("SELECT buf FROM metas WHERE key=?", (KEPT_REPORT,))}
-            queued = {bytes(r["body"]) for r in db.execute("SELECT body FROM uploads")
-                      if bytes(r["body"])[:1] == bytes([WATCHED_SPANS])}
-            figures["kept while playing"] += len(playing)
-            kept |= playing | queued
+            made += player.stops
+            # A run that played got past the start, which queues what an earlier kill kept: a kept
+            # report after it is its own.
+            if player.positions and db.execute("SELECT COUNT(*) FROM metas WHERE key=?",
+                                                (KEPT_REPORT,)).fetchone()[0]:
+                figures["kept while playing"] += 1
+                made += 1
             if player.positions:
                 figures["runs that played"] += 1
                 video = db.execute("SELECT id, num FROM metas WHERE key=0 ORDER BY rowid").fetchall()
@@ -224,9 +227,8 @@ def main():
             if queued == 0 and unsent == 0 and complete:
                 break
         player.kill()
+        made += player.stops
         received = received_reports(log)
-        lost = kept - set(received)
-        again = sum(n - 1 for n in received.values())
         for n in sorted(os.listdir(remote_course)):
             local = os.path.join(course, n)
             if n.endswith(".vesk") and os.path.exists(local):
@@ -237,18 +239,21 @@ def main():
         db = connect(data)
         if db.execute("SELECT COUNT(*) FROM downloads").fetchone()[0]:
             failures.append("downloads still queued at the end")
-        if db.execute("SELECT COUNT(*) FROM uploads").fetchone()[0]:
-            failures.append("reports still queued at the end")
+        left = db.execute("SELECT COUNT(*) FROM uploads").fetchone()[0]
+        if left:
+            failures.append("%d reports still queued at the end" % left)
         db.close()
+        lost = max(0, made - received - left)
+        again = max(0, received - made)
         if lost:
-            failures.append("%d watch reports kept at a kill never reached the service" % len(lost))
+            failures.append("%d watch reports never reached the service" % lost)
         print("\nkills: %d, clean next starts: %d, integrity ok: %d, runs that played: %d, "
               "resume within 15 s: %d, queue whole: %d" %
               (figures["kills"], figures["clean starts"], figures["integrity ok"], figures["runs that played"],
                figures["resume within 15 s"], figures["queue whole"]))
-        print("watch reports found at kills: %d (%d kept while playing), received: %d, lost: %d, "
-              "received again: %d" % (len(kept), figures["kept while playing"], sum(received.values()), len(lost),
-                                      again))
+        print("watch reports made: %d (%d of them kept while playing and left by a kill), received: %d, "
+              "lost: %d, received more often than made: %d" %
+              (made, figures["kept while playing"], received, lost, again))
         print("files byte-identical at the end: %d" % figures["files byte-identical"])
         for f in failures:
             print("FAILED: " + f)

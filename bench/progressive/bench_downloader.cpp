@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         downloader.Configure(Edition::Current());
         const QString path = QLatin1Char('.') + Edition::Current().cdnDomain + QLatin1Char('/') + ids[0] +
                              QLatin1Char('/') + ids[1] + QLatin1Char('/') + ids[2];
-        downloader.Reset(0);
+        downloader.Reset(0, size);
         downloader.SetServers(1);
         QElapsedTimer clock;
         clock.start();

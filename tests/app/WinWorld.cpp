@@ -34,6 +34,27 @@ QByteArray Json(const QJsonObject& o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+QByteArray Id(const char* hex) {
+    return QByteArray::fromHex(hex);
+}
+
+QVariant Column(const QString& column, const char* cid) {
+    return Value(QString("SELECT %1 FROM courses WHERE cid = x'%2'").arg(column, cid));
+}
+
+QVariant Entry(const QString& column) {
+    return Value(QString("SELECT %1 FROM licenses WHERE lid = x'%2'").arg(column, kLid));
+}
+
+bool Exec(const QString& sql, const QVariantList& values) {
+    QSqlQuery q;
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    return q.exec();
+}
+
 QVariant Value(const QString& sql) {
     QSqlQuery q(sql);
     return q.next() ? q.value(0) : QVariant();

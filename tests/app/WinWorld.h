@@ -29,6 +29,12 @@ extern const char kGated[]; // "Gated": behind the exam "Quiz"
 bool WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray Json(const QJsonObject& o);
 QVariant Value(const QString& sql);
+QByteArray Id(const char* hex);
+// A column of the test course's row, and of its library entry's row.
+QVariant Column(const QString& column, const char* cid = kCid);
+QVariant Entry(const QString& column);
+// Runs `sql` with `values` bound in order; false when it fails.
+bool Exec(const QString& sql, const QVariantList& values = {});
 
 template <typename T> T* Find(QWidget* root) {
     const QList<T*> all = root->findChildren<T*>();

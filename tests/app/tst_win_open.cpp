@@ -42,27 +42,6 @@ namespace {
 const char kOther[] = "c1c1c1c1c1c1c1c1c1c1c1c1"; // a second course of the same entry
 const char kExam[] = "eeeeeeeeeeeeeeeeeeeeeeee";
 
-QByteArray Id(const char* hex) {
-    return QByteArray::fromHex(hex);
-}
-
-QVariant Column(const QString& column, const char* cid = kCid) {
-    return Value(QString("SELECT %1 FROM courses WHERE cid = x'%2'").arg(column, cid));
-}
-
-QVariant Entry(const QString& column) {
-    return Value(QString("SELECT %1 FROM licenses WHERE lid = x'%2'").arg(column, kLid));
-}
-
-bool Exec(const QString& sql, const QVariantList& values = {}) {
-    QSqlQuery q;
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    return q.exec();
-}
-
 QJsonObject ObjectOf(const QVariant& text) {
     return QJsonDocument::fromJson(text.toByteArray()).object();
 }

@@ -458,14 +458,16 @@ void TstSDownloads::faultsOnTheWayLeaveEveryFileWhole() {
 
 void TstSDownloads::diskFaults_data() {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("code"); // 0: the file is not failed, its fetch is retried
     QTest::newRow("no room for the file") << "no room" << SDownloader::NoSpace;
-    QTest::newRow("the disk fills up on the way") << "fills up" << SDownloader::WriteFailed;
+    QTest::newRow("the disk fills up on the way") << "fills up" << 0;
     QTest::newRow("read-only folder") << "read-only" << SDownloader::OpenFailed;
 }
 
-// The course folder on a volume of its own: the row fails with the code, keeps its place and its
-// bytes, and once there is room again the file completes from where it stopped.
+// The course folder on a volume of its own. Without room or rights at the start the row fails with
+// the code and keeps its place; a disk that fills up on the way is retried while the queue runs (the
+// failed write is recorded only when the downloader stops). Either way what was written stays, and
+// once there is room again the file completes from where it stopped.
 void TstSDownloads::diskFaults() {
     QFETCH(QString, fault);
     QFETCH(int, code);
@@ -489,31 +491,38 @@ void TstSDownloads::diskFaults() {
     SDownloads& s = Queue();
     s.Set(0, 24);
     s.Add(Queued(1, id));
-    if (fault == "fills up") {
+    if (code != 0) {
+        QVERIFY(QTest::qWaitFor([&] { return s.Find(id) && s.Find(id)->error != 0; }, Scaled(30000)));
+        QCOMPARE(s.Find(id)->error, code);
+        QVERIFY(!s.Find(id)->ErrorMark()->toolTip().isEmpty());
+    } else {
         QVERIFY(QTest::qWaitFor([&] { return QFileInfo(local).size() > 0; }, Scaled(20000)));
         QVERIFY(volume.Fill(0));
+        const int before = sim->Requests().size();
+        QVERIFY(QTest::qWaitFor([&] { return sim->Requests().size() >= before + 2; }, Scaled(30000)));
+        QCOMPARE(s.Find(id)->error, 0);
     }
-    QVERIFY(QTest::qWaitFor([&] { return s.Find(id) && s.Find(id)->error != 0; }, Scaled(30000)));
-    QCOMPARE(s.Find(id)->error, code);
-    QVERIFY(!s.Find(id)->ErrorMark()->toolTip().isEmpty());
     QCOMPARE(Stored(), 1);
     QVERIFY(Content(1).startsWith(ReadAll(local)));
     QSqlQuery check("PRAGMA integrity_check");
     QVERIFY(check.next());
     QCOMPARE(check.value(0).toString(), QString("ok"));
 
-    const qint64 kept = QFileInfo(local).size();
     volume.Free();
     QVERIFY(volume.Remount("rw"));
     Script("{}");
+    const qint64 kept = QFileInfo(local).size();
     sim->ClearRequests();
-    s.ResetButton()->click();
+    if (code != 0)
+        s.ResetButton()->click();
     QVERIFY(QTest::qWaitFor([&] { return s.Entries().isEmpty(); }, Scaled(30000)));
     QCOMPARE(ReadAll(local), Content(1));
     QCOMPARE(Stored(), 0);
     // What was on the disk was kept: the fetch went on from there.
-    QVERIFY(!sim->Requests().isEmpty());
-    QCOMPARE(sim->Requests().first().Query("bytes"), QString::number(kept));
+    if (code != 0) {
+        QVERIFY(!sim->Requests().isEmpty());
+        QCOMPARE(sim->Requests().first().Query("bytes"), QString::number(kept));
+    }
 }
 
 void TstSDownloads::duplicateIsRefused() {

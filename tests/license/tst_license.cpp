@@ -171,6 +171,34 @@ private Q_SLOTS:
         QVERIFY2(path3 != path1 && path3.startsWith(path1), qPrintable(path3));
     }
 
+    // Three courses of one name whose identifiers begin with the same eight digits: the first
+    // takes the plain name, the second the name with those digits, and the third must not share
+    // the second's folder.
+    void namesakesGetFoldersOfTheirOwn() {
+        const char* cids[] = {"aaaaaaaa0000000000000001", "aaaaaaaa0000000000000002",
+                              "aaaaaaaa0000000000000003"};
+        QCOMPARE(License::Import(Write(LicenseJson(
+                     {Course(cids[0], "Same"), Course(cids[1], "Same"), Course(cids[2], "Same")}))),
+                 QString());
+        QCOMPARE(Count("SELECT COUNT(*) FROM courses"), 3);
+        QCOMPARE(Count("SELECT COUNT(DISTINCT path) FROM courses"), 3);
+        const QString root = dir->path() + "/Courses/Same";
+        QCOMPARE(Value(QString("SELECT path FROM courses WHERE cid = x'%1'").arg(cids[0])).toString(), root);
+        QCOMPARE(Value(QString("SELECT path FROM courses WHERE cid = x'%1'").arg(cids[1])).toString(),
+                 root + " (aaaaaaaa)");
+        QCOMPARE(Value(QString("SELECT path FROM courses WHERE cid = x'%1'").arg(cids[2])).toString(),
+                 root + " (" + cids[2] + ")");
+
+        // A course whose own name is that folder's name still gets one of its own.
+        const char* other = "bbbbbbbb0000000000000004";
+        QCOMPARE(License::Import(Write(
+                     LicenseJson({Course(cids[0], "Same"), Course(cids[1], "Same"), Course(cids[2], "Same"),
+                                  Course(other, QString("Same (") + cids[2] + ")")}))),
+                 QString());
+        QCOMPARE(Count("SELECT COUNT(*) FROM courses"), 4);
+        QCOMPARE(Count("SELECT COUNT(DISTINCT path) FROM courses"), 4);
+    }
+
     void safeNames_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("safe");

@@ -1,0 +1,63 @@
+// Feeds arbitrary bytes to the course page as the body of a course refresh answer: the answer is
+// read as the window reads it, and a course it replaces is built into the content tree of a real
+// page (offscreen), searched and painted. Contents must come out numbered in the publisher's order.
+#include "app/Main.h"
+#include "base/Configs.h"
+#include "library/CourseRefresh.h"
+#include "library/Icon.h"
+#include "library/Metrics.h"
+#include "library/SCourse.h"
+#include "library/TreeFixture.h"
+#include "library/WContent.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+Host* host = nullptr;
+QTemporaryDir* folder = nullptr;
+
+void Check(bool ok) {
+    if (!ok)
+        abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static auto* app = new QApplication(*argc, *argv);
+    Main::Look(*app);
+    CONFS = new Configs;
+    Icon::Fill();
+    Metrics::Init();
+    folder = new QTemporaryDir;
+    host = new Host;
+    host->show();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    const CourseRefresh answer =
+        CourseRefresh::Parse(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), int(size)));
+    if (!answer.course)
+        return 0;
+    CONFS->ltr = size == 0 || (bytes[0] & 1);
+    host->page->Course(QDir(folder->path()), answer.info, answer.data, answer.user);
+
+    int last = 0;
+    for (const WContent* content : host->page->content->findChildren<WContent*>()) {
+        Check(content->number > last && content->number <= answer.data.size());
+        last = content->number;
+    }
+    host->page->Search(QStringLiteral("a"));
+    host->grab();
+    host->page->Search(QString());
+    // The old tree goes with the next turn of the event loop; here that is now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
