@@ -385,6 +385,7 @@ private Q_SLOTS:
     }
 
     void spansOfAKilledRunAreReportedOnceAtTheNextStart() {
+        world.sim->ClearRequests(); // what earlier tests reported
         Snapshot killed;
         int storedAt = 0;
         int landedAt = 0; // the seek lands on a key frame
