@@ -417,6 +417,8 @@ private Q_SLOTS:
             // The stop queued the final report and dropped the kept one in one step: nothing doubles.
             QCOMPARE(Value("SELECT COUNT(*) FROM metas WHERE key = 2").toInt(), 0);
             QTRY_COMPARE_WITH_TIMEOUT(ReceivedSpans(world).size(), 1, Scaled(10000));
+            // Acknowledged, so the next start has nothing to send again.
+            QTRY_COMPARE_WITH_TIMEOUT(Value("SELECT COUNT(*) FROM uploads").toInt(), 0, Scaled(10000));
         }
         QVERIFY2(ReceivedSpans(world)[0].startsWith(QString("0-2 %1-").arg(std::lround(landedAt * 0.2))),
                  qPrintable(ReceivedSpans(world)[0]));
@@ -436,8 +438,8 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(ReceivedSpans(world), QStringList{expected}, Scaled(10000));
             QCOMPARE(Value("SELECT COUNT(*) FROM metas WHERE key = 2").toInt(), 0);
             QCOMPARE(Stored(kLong), storedAt);
+            QTRY_COMPARE_WITH_TIMEOUT(Value("SELECT COUNT(*) FROM uploads").toInt(), 0, Scaled(10000));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(Value("SELECT COUNT(*) FROM uploads").toInt(), 0, Scaled(10000));
         // A further start finds nothing left to report.
         {
             Win win;
