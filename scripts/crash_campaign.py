@@ -11,6 +11,9 @@ progressively while it reports. Each run is killed after a random time. Afterwar
     and byte-identical to the source ever leave it;
   - the next start is clean (no dialog, playback resumes).
 
+Before each run a queued medium may be deleted and the video cut short, so that kills keep finding
+files half fetched.
+
 A last run is left to finish; then every watched-span report kept at a kill must have reached the
 simulator (none lost), every queued download and the played video are byte-identical to the
 source, and nothing is left queued. Prints each figure; exits 1 when any check failed.
@@ -23,6 +26,7 @@ import collections
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import sqlite3
@@ -92,6 +96,36 @@ def received_reports(log):
     return count
 
 
+def unsettle(rng, course, remote_course):
+    """Gives each run something to fetch: a queued medium is deleted now and then (the driver
+    queues it again), and the video is cut short now and then (playback fetches the rest)."""
+    names = sorted(n for n in os.listdir(remote_course) if n.endswith(".vesk") and not n[:-5].endswith("L"))
+    present = [n for n in names if os.path.exists(os.path.join(course, n))]
+    if not present:
+        return
+    if rng.random() < 0.5:
+        others = [n for n in present if n != names[0]]
+        if others:
+            os.remove(os.path.join(course, rng.choice(others)))
+    if rng.random() < 0.3 and names[0] in present:
+        video = os.path.join(course, names[0])
+        with open(video, "r+b") as f:
+            f.truncate(rng.randrange(os.path.getsize(video) + 1))
+
+
+def continued_fetches(log):
+    """Delivery requests, and those of them that continued a partial file."""
+    total = continued = 0
+    with open(log, encoding="utf-8") as f:
+        for line in f:
+            r = json.loads(line)
+            if r.get("role") == "dl" and r.get("method") == "GET":
+                total += 1
+                if "bytes=" in r.get("query", "") and not re.search(r"(^|&)bytes=0(&|$)", r["query"]):
+                    continued += 1
+    return total, continued
+
+
 def start_simulator(bin_dir, demo, work):
     log = os.path.join(work, "remote.log")
     # Slow enough that kills find files half fetched, fast enough that the video plays.
@@ -154,6 +188,7 @@ def main():
         made = 0
         drive = dict(env, TARNEL_TEST_DRIVE="1", TARNEL_TEST_LINGER_MS="1000000000")
         for run in range(a.runs):
+            unsettle(rng, course, remote_course)
             db = connect(data)
             before = {r["id"]: tuple(r) for r in db.execute("SELECT * FROM downloads")}
             db.close()
@@ -254,7 +289,9 @@ def main():
         print("watch reports made: %d (%d of them kept while playing and left by a kill), received: %d, "
               "lost: %d, received more often than made: %d" %
               (made, figures["kept while playing"], received, lost, again))
-        print("files byte-identical at the end: %d" % figures["files byte-identical"])
+        fetches, continued = continued_fetches(log)
+        print("files byte-identical at the end: %d; delivery requests: %d, continuing a partial file: %d" %
+              (figures["files byte-identical"], fetches, continued))
         for f in failures:
             print("FAILED: " + f)
         if failures or a.work:
