@@ -43,19 +43,22 @@ bool Volume::Remount(const QString& options) {
 }
 
 bool Volume::Fill(int leftKib) {
+    const qint64 left = qint64(leftKib) * 1024;
     QStorageInfo volume(dir.path());
     volume.refresh();
-    const qint64 fill = volume.bytesAvailable() - qint64(leftKib) * 1024;
+    const qint64 fill = volume.bytesAvailable() - left;
     if (fill <= 0)
         return true;
     QFile f(FillerOf(dir.path()));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
     const QByteArray block(4096, 'f');
     for (qint64 done = 0; done < fill; done += block.size())
         if (f.write(block) != block.size())
-            return false;
-    return f.flush();
+            break; // someone else writing meanwhile took the rest: full is what was asked for
+    f.close();
+    volume.refresh();
+    return volume.bytesAvailable() <= left + block.size();
 }
 
 void Volume::Free() {
