@@ -59,10 +59,14 @@ void SCourse::Course(const QDir& dir, const QJsonObject& info, const QJsonArray&
         }
         if (!content)
             continue;
-        if (segment)
+        if (segment) {
             segment->bodyBox->addWidget(content);
-        else
+            if (segment->Built())
+                content->Build();
+        } else {
+            content->Build();
             pageBox->addWidget(content);
+        }
     }
 
     pageBox->addStretch();

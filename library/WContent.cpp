@@ -48,14 +48,28 @@ QString Clock(qint64 seconds) {
 
 WContent::WContent(int number, const QJsonObject& item, WSegment* segment, WExam* preqExam, TYPE type,
                    QWidget* parent)
-    : WSearch(parent), number(number), type(type), preqExam(preqExam), segment(segment), nameLabel(nullptr),
-      typeLabel(nullptr) {
-    const QString itemName = item.value(QLatin1String("name")).toString();
-    const QString itemDesc = item.value(QLatin1String("desc")).toString();
-    name = itemName.toLower();
-    desc = itemDesc.toLower();
+    : WSearch(parent), number(number), type(type), preqExam(preqExam), segment(segment) {
+    pendingName = item.value(QLatin1String("name")).toString();
+    pendingDesc = item.value(QLatin1String("desc")).toString();
+    pendingIcon = item.value(QLatin1String("type")).toString();
+    name = pendingName.toLower();
+    desc = pendingDesc.toLower();
     id = QByteArray::fromHex(item.value(QLatin1String("_id")).toString().toLatin1());
 
+    const int given = type == EXAM
+                          ? item.value(QLatin1String("exam")).toObject().value(QLatin1String("time")).toInt()
+                          : item.value(QLatin1String("time")).toInt();
+    if (given != 0) {
+        // Minutes of a long text or exam would overflow an int of seconds; keep the nearest.
+        const qint64 seconds = type == MEDIA ? qint64(given) / 1000 : qint64(given) * 60;
+        duration = int(qBound<qint64>(INT_MIN, seconds, INT_MAX));
+    }
+}
+
+void WContent::Build() {
+    if (built)
+        return;
+    built = true;
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(15, 6, 15, 6);
     box->setSpacing(0);
@@ -69,19 +83,11 @@ WContent::WContent(int number, const QJsonObject& item, WSegment* segment, WExam
     nameLabel->setObjectName(QStringLiteral("name"));
     nameLabel->setTextFormat(Qt::PlainText);
     nameLabel->setText(Tree::Mark() +
-                       Metrics::Elide(QString::number(number) + QStringLiteral(". ") + itemName));
-    nameLabel->setToolTip(RichText::PlainTip(itemName));
+                       Metrics::Elide(QString::number(number) + QStringLiteral(". ") + pendingName));
+    nameLabel->setToolTip(RichText::PlainTip(pendingName));
     row->addWidget(nameLabel);
     row->addStretch();
 
-    const int given = type == EXAM
-                          ? item.value(QLatin1String("exam")).toObject().value(QLatin1String("time")).toInt()
-                          : item.value(QLatin1String("time")).toInt();
-    if (given != 0) {
-        // Minutes of a long text or exam would overflow an int of seconds; keep the nearest.
-        const qint64 seconds = type == MEDIA ? qint64(given) / 1000 : qint64(given) * 60;
-        duration = int(qBound<qint64>(INT_MIN, seconds, INT_MAX));
-    }
     if (duration != 0) {
         timeLabel = new QLabel(Clock(duration), first);
         timeLabel->setObjectName(QStringLiteral("time"));
@@ -90,16 +96,17 @@ WContent::WContent(int number, const QJsonObject& item, WSegment* segment, WExam
     }
 
     typeLabel = new QLabel(first);
-    typeLabel->setPixmap(Icon::Icons.value(item.value(QLatin1String("type")).toString()));
+    typeLabel->setPixmap(Icon::Icons.value(pendingIcon));
     row->addWidget(typeLabel);
     box->addWidget(first);
-
-    pendingDesc = itemDesc;
+    pendingName.clear();
+    pendingIcon.clear();
 }
 
 QLabel* WContent::Description() {
     if (descMade)
         return descLabel;
+    Build();
     descMade = true;
     const QString text = Tree::DescText(pendingDesc, Tree::Mark());
     pendingDesc.clear();
@@ -119,6 +126,7 @@ bool WContent::Search(const QString& text) {
 }
 
 void WContent::Mark(bool on) {
+    Build();
     setStyleSheet(on ? QStringLiteral("WContent {background: #223333} #name {font-weight: bold} "
                                       "#desc, #time, #name {color: #FFF}")
                      : QString());

@@ -17,7 +17,9 @@ class SCourse;
 class WExam;
 
 // One content of a course: a numbered row with its name, duration and type picture, and a
-// description that shows only while the content is the current one.
+// description that shows only while the content is the current one. Inside a segment the row's
+// widgets wait until the segment first unfolds (see WSegment::Build): a large course opens with
+// most segments folded, and the rows are most of what a tree costs to make.
 class WContent : public WSearch {
     Q_OBJECT
 public:
@@ -32,6 +34,9 @@ public:
     bool Search(const QString& text) override;
     // Highlights the current content (or clears it) and holds its segment open meanwhile.
     void Mark(bool on);
+    // Makes the row's widgets once; until then `nameLabel`, `timeLabel` and `typeLabel` are null.
+    void Build();
+    bool Built() const { return built; }
     // The description label, made on first use: null when the description has no visible text.
     QLabel* Description();
 
@@ -41,18 +46,22 @@ public:
     QByteArray id;    // "_id" as raw bytes
     WExam* preqExam;
     WSegment* segment;
-    QLabel* nameLabel;
+    QLabel* nameLabel = nullptr;
     QLabel* timeLabel = nullptr;
-    QLabel* typeLabel;
+    QLabel* typeLabel = nullptr;
     QLabel* descLabel = nullptr; // see Description()
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    // What the row shows, kept from the course's item until Build.
+    QString pendingName;
+    QString pendingIcon;
     // The description shows only on the current content, and a rich-text label costs more than
     // the rest of a row; so its text waits here until the content is first marked.
     QString pendingDesc;
+    bool built = false;
     bool descMade = false;
 };
 

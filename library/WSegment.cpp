@@ -5,6 +5,7 @@
 #include "library/Links.h"
 #include "library/Metrics.h"
 #include "library/SCourse.h"
+#include "library/WContent.h"
 #include "widgets/RichText.h"
 
 #include <QGraphicsOpacityEffect>
@@ -50,7 +51,7 @@ QString Mark() {
 } // namespace Tree
 
 WSegment::WSegment(const QJsonObject& item, QWidget* parent)
-    : WSearch(parent), head(nullptr), body(new QWidget(this)), bodyBox(new QVBoxLayout(body)) {
+    : WSearch(parent), head(nullptr), body(new WSegBody(this)), bodyBox(new QVBoxLayout(body)) {
     name = item.value(QLatin1String("name")).toString();
     desc = item.value(QLatin1String("desc")).toString();
     head = new WSegHead(this, this); // shows the name, so only now
@@ -63,16 +64,30 @@ WSegment::WSegment(const QJsonObject& item, QWidget* parent)
     bodyBox->setContentsMargins(0, 7, 0, 7);
     bodyBox->setSpacing(0);
 
+    expanded = false;
+    body->hide();
+    head->Expand(false);
+}
+
+void WSegment::Build() {
+    if (built)
+        return;
+    built = true;
     const QString text = Tree::DescText(desc, QString());
     if (!text.isEmpty()) {
         descLabel = Tree::DescLabel(text, body);
         descLabel->setContentsMargins(15, 0, 15, 7);
-        bodyBox->addWidget(descLabel);
+        bodyBox->insertWidget(0, descLabel);
     }
+    for (WContent* content : body->findChildren<WContent*>(QString(), Qt::FindDirectChildrenOnly))
+        content->Build();
+}
 
-    expanded = false;
-    body->hide();
-    head->Expand(false);
+void WSegBody::setVisible(bool visible) {
+    // Before anything is shown or laid out, so the new rows go with the rest.
+    if (visible)
+        segment->Build();
+    QWidget::setVisible(visible);
 }
 
 bool WSegment::Search(const QString& text) {

@@ -24,11 +24,16 @@ public:
 };
 
 // A segment of a course: a head that folds and unfolds it, and a body with its description and
-// contents. Starts folded.
+// contents. Starts folded; the body's description and the contents' rows are made when the body is
+// first shown (or Build is called), so a folded segment costs little more than its head.
 class WSegment : public WSearch {
     Q_OBJECT
 public:
     WSegment(const QJsonObject& item, QWidget* parent);
+
+    // Makes the description and the rows of the contents, once.
+    void Build();
+    bool Built() const { return built; }
 
     // Filters the contents; the segment stays while any of them does or its own texts match. Its
     // own texts are kept as written, so only their lower-case letters can match. Always false.
@@ -39,7 +44,20 @@ public:
     WSegHead* head;
     QWidget* body;
     QVBoxLayout* bodyBox;
-    QLabel* descLabel = nullptr;
+    QLabel* descLabel = nullptr; // made by Build; null while the description shows nothing
+
+private:
+    bool built = false;
+};
+
+// A segment's body: builds its segment before it is first shown.
+class WSegBody : public QWidget {
+public:
+    WSegBody(WSegment* segment) : QWidget(segment), segment(segment) {}
+    void setVisible(bool visible) override;
+
+private:
+    WSegment* segment;
 };
 
 class WSegHead : public QWidget {

@@ -5,6 +5,8 @@
 //   build   SCourse::Course alone on a page that holds no tree yet, as at the first opening;
 //   shown   the same plus the layout and one paint of the window, what the user waits for;
 //   rebuild the same on a page that holds the tree already, as when a course opens again;
+//   unfold  a click on a folded segment's head, the first time, with the layout and one paint;
+//   first search  the first SCourse::Search after a course opens;
 //   search  one SCourse::Search, the work the search row does once its delay has passed, for a
 //           word that some items hold, for one that none holds, and for the empty text that
 //           shows everything again;
@@ -24,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -198,6 +201,33 @@ int main(int argc, char** argv) {
               Shown(window);
           }));
     const int contents = page->content->findChildren<WContent*>().size();
+    int rows = 0;
+    for (WContent* c : page->content->findChildren<WContent*>())
+        rows += c->Built();
+    std::printf("%-22s rows made for %d of %d contents (the rest wait in folded segments)\n", "", rows,
+                contents);
+
+    const auto opened = [&] {
+        freshPage();
+        build();
+        Shown(window);
+        Settle();
+    };
+    Print("unfold a segment", Measure(runs, opened, [&] {
+              WSegment* segment = page->content->findChildren<WSegment*>().value(kSegments / 2);
+              QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                                  Qt::NoModifier);
+              QCoreApplication::sendEvent(segment->head, &release);
+              Shown(window);
+          }));
+    Print("first search", Measure(runs, opened, [&] { page->Search(QStringLiteral("the 3 panel")); }));
+    Print("first search, cleared", Measure(
+                                       runs,
+                                       [&] {
+                                           opened();
+                                           page->Search(QStringLiteral("nowhere"));
+                                       },
+                                       [&] { page->Search(QString()); }));
 
     Settle();
     const QStringList words{"the 3 panel", "nowhere", ""};

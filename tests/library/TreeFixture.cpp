@@ -47,6 +47,13 @@ WContent* Host::Content(int number) const {
     return nullptr;
 }
 
+WContent* Host::Row(int number) const {
+    WContent* content = Content(number);
+    if (content && content->segment)
+        content->segment->Build();
+    return content;
+}
+
 WSegment* Host::Segment(const QString& name) const {
     for (WSegment* segment : page->content->findChildren<WSegment*>())
         if (segment->name == name)

@@ -49,6 +49,8 @@ public:
     void Build(const CourseDoc& doc, const QString& dir = QString());
     // The content numbered `number`, or null.
     WContent* Content(int number) const;
+    // The same with its row made, as unfolding its segment makes it.
+    WContent* Row(int number) const;
     WSegment* Segment(const QString& name) const;
 };
 

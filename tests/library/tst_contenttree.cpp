@@ -286,6 +286,50 @@ private Q_SLOTS:
         QCOMPARE(Shown(*host.page), QString("+welcome +[Zeta] +setup +reading +[Other] +zoom call"));
     }
 
+    // A folded segment makes its rows only when it is first unfolded or its content is marked;
+    // showing the page, searching and filtering never need them, and once made the body holds the
+    // description first and then the rows in order.
+    void foldedSegmentsMakeTheirRowsWhenFirstNeeded() {
+        Host host;
+        host.Build(LoadCourse("search.json"));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        WSegment* zeta = host.Segment("Zeta");
+        WSegment* other = host.Segment("Other");
+        const auto rows = [](WSegment* segment) {
+            int made = 0;
+            for (WContent* c : segment->body->findChildren<WContent*>())
+                made += c->Built() && c->nameLabel && !c->findChildren<QLabel*>().isEmpty();
+            return made;
+        };
+        QVERIFY(host.Content(1)->Built()); // outside any segment: shown with the page
+        QVERIFY(!zeta->Built() && !other->Built());
+        QCOMPARE(rows(zeta) + rows(other), 0);
+        QCOMPARE(zeta->descLabel, nullptr);
+
+        host.page->Search("zoom");
+        QCOMPARE(Shown(*host.page), QString("-welcome -[Zeta] -setup -reading +[Other] +zoom call"));
+        host.page->Search(QString());
+        QCOMPARE(Shown(*host.page), QString("+welcome +[Zeta] +setup +reading +[Other] +zoom call"));
+        QCOMPARE(rows(zeta) + rows(other), 0);
+
+        QTest::mouseClick(zeta->head, Qt::LeftButton);
+        QVERIFY(zeta->Built());
+        QCOMPARE(rows(zeta), 2);
+        QVERIFY(zeta->body->isVisible() && host.Content(2)->nameLabel->isVisible());
+        QCOMPARE(host.Content(2)->nameLabel->text(), Tree::Mark() + "2. Setup");
+        QVERIFY(zeta->descLabel);
+        QCOMPARE(zeta->bodyBox->itemAt(0)->widget(), zeta->descLabel);
+        QCOMPARE(zeta->bodyBox->itemAt(1)->widget(), host.Content(2));
+        QCOMPARE(zeta->bodyBox->itemAt(2)->widget(), host.Content(3));
+        QCOMPARE(rows(other), 0);
+
+        host.Content(4)->Mark(true);
+        QVERIFY(other->Built() && other->body->isVisible());
+        QCOMPARE(rows(other), 1);
+        QVERIFY(host.Content(4)->typeLabel->isVisible());
+    }
+
     void searchBoxFiltersTheCoursePage() {
         Host host;
         host.Build(LoadCourse("search.json"));
@@ -678,6 +722,7 @@ private Q_SLOTS:
             QDesktopServices::setUrlHandler(scheme, this, "recordUrl");
         Host host;
         host.Build(LoadCourse("texts.json"));
+        host.Segment("Linked")->Build();
         QLabel* label = host.Segment("Linked")->descLabel;
         QVERIFY(label);
         for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "https://example.org/x",

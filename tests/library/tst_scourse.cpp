@@ -96,7 +96,7 @@ private Q_SLOTS:
         configs.ltr = ltr;
         Host host;
         host.Build(LoadCourse("layout.json"));
-        WContent* intro = host.Content(2);
+        WContent* intro = host.Row(2);
         QVERIFY(intro);
         QCOMPARE(intro->nameLabel->text(), QString(mark) + "2. Intro");
         QCOMPARE(intro->nameLabel->toolTip(), QString("Intro"));
@@ -114,10 +114,10 @@ private Q_SLOTS:
                               QJsonObject{{"type", "txt"}, {"name", longName}, {"stat", 1}}};
         Host host;
         host.page->Course(QDir(), QJsonObject{{"name", longName}}, data, QJsonObject());
-        const QString shown = host.Content(1)->nameLabel->text();
+        const QString shown = host.Row(1)->nameLabel->text();
         QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() < longName.size(), qPrintable(shown));
         QCOMPARE(shown, kLtr + Metrics::Elide("1. " + longName));
-        QCOMPARE(host.Content(1)->nameLabel->toolTip(), longName);
+        QCOMPARE(host.Row(1)->nameLabel->toolTip(), longName);
         QVERIFY(host.page->title->text().endsWith(QChar(0x2026)));
         QVERIFY(host.Segment(longName)->head->nameLabel->text().endsWith(QChar(0x2026)));
     }
@@ -193,7 +193,7 @@ private Q_SLOTS:
         host.Build(LoadCourse("layout.json"));
         const QPixmap expected = Icon::Icons.value(icon);
         QVERIFY(!expected.isNull());
-        QCOMPARE(Png(host.Content(number)->typeLabel->pixmap(Qt::ReturnByValue)), Png(expected));
+        QCOMPARE(Png(host.Row(number)->typeLabel->pixmap(Qt::ReturnByValue)), Png(expected));
     }
 
     void prerequisiteChain_data() {
@@ -286,6 +286,7 @@ private Q_SLOTS:
             if (c->name == content)
                 found = c;
         QVERIFY(found);
+        found->Build();
         QCOMPARE(found->duration, seconds);
         if (label == "-") {
             QCOMPARE(found->timeLabel, nullptr);
@@ -337,6 +338,7 @@ private Q_SLOTS:
         } else {
             WSegment* segment = host.Segment(owner);
             QVERIFY(segment);
+            segment->Build();
             label = segment->descLabel;
             holder = segment->body;
         }
