@@ -1,6 +1,7 @@
 #include "app/Main.h"
 #include "base/Build.h"
 
+#include "app/FirstPaint.h"
 #include "app/Instance.h"
 #include "app/TestDrive.h"
 #include "app/TestSwitch.h"
@@ -266,6 +267,7 @@ int Run(int argc, char** argv) {
         return line.exit;
     Prepare();
     QApplication app(argc, argv);
+    FirstPaint::Watch();
     Instance instance;
     if (!instance.Claim()) {
         if (!instance.HandOver(line.import)) {

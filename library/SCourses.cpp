@@ -14,6 +14,7 @@
 #include "library/WSide.h"
 #include "widgets/BButton.h"
 #include "widgets/WDialog.h"
+#include "widgets/WrapLabel.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -97,7 +98,7 @@ void SCourses::Search(const QString& text) {
 WCourse::WCourse(const QByteArray& lid, const QByteArray& cid, const QString& path, const QJsonObject& info,
                  QWidget* parent)
     : QWidget(parent), lid(lid), cid(cid), path(path), nameLabel(new QLabel(this)),
-      descLabel(new QLabel(this)),
+      descLabel(new WrapLabel(this)),
       chooseFolder([](QWidget* owner, const QString& caption, const QString& start) {
           return QFileDialog::getExistingDirectory(owner, caption, start, QFileDialog::ShowDirsOnly);
       }),
@@ -123,7 +124,6 @@ WCourse::WCourse(const QByteArray& lid, const QByteArray& cid, const QString& pa
     // The description is the publisher's HTML; it is shown, never followed: clicks on its links
     // belong to the entry.
     descLabel->setObjectName(QStringLiteral("desc"));
-    descLabel->setTextFormat(Qt::RichText);
     descLabel->setText(RichText::Contained(QStringLiteral("<div style='line-height: 1.1;'>") + Mark() +
                                                itemDesc + QStringLiteral("</div>"),
                                            QDir(path).absoluteFilePath(QStringLiteral("data"))));
@@ -131,7 +131,6 @@ WCourse::WCourse(const QByteArray& lid, const QByteArray& cid, const QString& pa
     descLabel->setTextInteractionFlags(Qt::NoTextInteraction);
     descLabel->setContentsMargins(0, 0, 0, 0);
     descLabel->setOpenExternalLinks(true);
-    descLabel->setWordWrap(true);
     box->addWidget(descLabel);
 }
 
@@ -143,6 +142,10 @@ bool WCourse::event(QEvent* e) {
                 host->Course(lid, cid);
         },
         [this](const QPoint& at) { Menu(at); });
+}
+
+QSize WCourse::sizeHint() const {
+    return layout()->sizeHint();
 }
 
 void WCourse::Menu(const QPoint& globalPos) {

@@ -11,6 +11,7 @@ class BButton;
 class QJsonObject;
 class QLabel;
 class QUrl;
+class WrapLabel;
 
 // The course list: the top page of the side panel. WSide fills it with one WCourse per course.
 class SCourses : public WSPane {
@@ -36,6 +37,8 @@ public:
             QWidget* parent = nullptr);
 
     void Menu(const QPoint& globalPos);
+    // The layout's own hint, without the height for the hint's width: the list gives the width.
+    QSize sizeHint() const override;
 
     QByteArray lid;
     QByteArray cid;
@@ -43,7 +46,7 @@ public:
     QString name; // lower-cased; searched and named in the confirmations
     QString desc; // lower-cased; searched
     QLabel* nameLabel;
-    QLabel* descLabel;
+    WrapLabel* descLabel;
 
     // The desktop as the menu reaches it; tests put their own in. The folder chooser gets the
     // parent, caption and starting folder and answers empty when cancelled.

@@ -16,13 +16,35 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+// The page's scroll area. QScrollArea's own size hint is its content's, and for a long list of
+// wrapped texts working that out lays every text out again at widths the list never takes. The
+// hint is of no use here: the side panel ignores its pages' hints and gives them its own size.
+class PageScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override { return QAbstractScrollArea::sizeHint(); }
+};
+
+// What the scroll area holds. A widget with a layout adds to its hint the height its layout needs
+// at the hint's own width, which lays every wrapped text out once more at a width it never gets;
+// the scroll area asks the heights it needs for the width it gives.
+class PageBox : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QWidget::sizeHint(); }
+};
+
+} // namespace
+
 WPane::WPane(QWidget* parent)
     : QWidget(parent), layout(new QVBoxLayout(this)), head(new QFrame(this)), headBox(new QVBoxLayout(head)),
       row(new QWidget(head)), rowBox(new QHBoxLayout(row)),
       back(new BButton(CONFS && !CONFS->ltr ? QStringLiteral("a1r") : QStringLiteral("a1l"),
                        tr("Back to Courses"), 18, 30, 0, 0, row)),
-      title(new QLabel(row)), scroll(new QScrollArea(this)), holder(new QWidget),
-      content(new QWidget(holder)) {
+      title(new QLabel(row)), scroll(new PageScroll(this)), holder(new PageBox),
+      content(new PageBox(holder)) {
     hide();
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -65,7 +87,7 @@ QWidget* WPane::Renew() {
     content->hide();
     holder->layout()->removeWidget(content);
     content->deleteLater();
-    content = new QWidget(holder);
+    content = new PageBox(holder);
     holder->layout()->addWidget(content);
     return content;
 }

@@ -15,6 +15,7 @@
 // Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen).
 #include "app/Main.h"
 #include "base/Configs.h"
+#include "bench/common/Timing.h"
 #include "library/Icon.h"
 #include "library/Metrics.h"
 #include "library/SCourse.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -115,50 +115,10 @@ QJsonArray Course() {
     return data;
 }
 
-struct Figures {
-    double median, low, high;
-};
-
-Figures Measure(int runs, const std::function<void()>& before, const std::function<void()>& work) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        before();
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        ms.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front(), ms.back()};
-}
-
-void Print(const char* what, const Figures& f) {
-    std::printf("%-22s median %8.2f ms  min %8.2f  max %8.2f\n", what, f.median, f.low, f.high);
-}
-
-// Lets the released widgets go and the layout settle, outside the clock.
-void Settle() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-// What the user sees: the posted layout requests handled and the window painted once.
-void Shown(QWidget& window) {
-    QCoreApplication::sendPostedEvents();
-    window.repaint();
-}
-
-// The offscreen platform says for every new top-level size hint that it cannot pass it on.
-void Quiet(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.contains(QLatin1String("propagateSizeHints")))
-        return;
-    qt_message_output(type, context, text);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    qInstallMessageHandler(Quiet);
+    bench::QuietOffscreen();
     QApplication app(argc, argv);
     const int runs = std::max(1, QCoreApplication::arguments().value(1, "21").toInt());
     Configs configs;
@@ -178,7 +138,7 @@ int main(int argc, char** argv) {
         delete page;
         page = new SCourse(&window);
         box->addWidget(page);
-        Settle();
+        bench::Settle();
     };
 
     const QJsonObject info{{"name", "A course of two thousand items"}};
@@ -189,17 +149,17 @@ int main(int argc, char** argv) {
     std::printf("course: %d items; %d runs each on %s\n", int(data.size()), runs,
                 qPrintable(QGuiApplication::platformName()));
 
-    Print("build", Measure(runs, freshPage, build));
-    Print("build and shown", Measure(runs, freshPage, [&] {
-              build();
-              Shown(window);
-          }));
+    bench::Print("build", bench::Measure(runs, freshPage, build));
+    bench::Print("build and shown", bench::Measure(runs, freshPage, [&] {
+                     build();
+                     bench::Shown(window);
+                 }));
     // Opening a course again replaces the tree the page holds.
-    Print("rebuild", Measure(runs, Settle, build));
-    Print("rebuild and shown", Measure(runs, Settle, [&] {
-              build();
-              Shown(window);
-          }));
+    bench::Print("rebuild", bench::Measure(runs, bench::Settle, build));
+    bench::Print("rebuild and shown", bench::Measure(runs, bench::Settle, [&] {
+                     build();
+                     bench::Shown(window);
+                 }));
     const int contents = page->content->findChildren<WContent*>().size();
     int rows = 0;
     for (WContent* c : page->content->findChildren<WContent*>())
@@ -210,55 +170,57 @@ int main(int argc, char** argv) {
     const auto opened = [&] {
         freshPage();
         build();
-        Shown(window);
-        Settle();
+        bench::Shown(window);
+        bench::Settle();
     };
-    Print("unfold a segment", Measure(runs, opened, [&] {
-              WSegment* segment = page->content->findChildren<WSegment*>().value(kSegments / 2);
-              QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
-                                  Qt::NoModifier);
-              QCoreApplication::sendEvent(segment->head, &release);
-              Shown(window);
-          }));
-    Print("first search", Measure(runs, opened, [&] { page->Search(QStringLiteral("the 3 panel")); }));
-    Print("first search, cleared", Measure(
-                                       runs,
-                                       [&] {
-                                           opened();
-                                           page->Search(QStringLiteral("nowhere"));
-                                       },
-                                       [&] { page->Search(QString()); }));
+    bench::Print("unfold a segment", bench::Measure(runs, opened, [&] {
+                     WSegment* segment = page->content->findChildren<WSegment*>().value(kSegments / 2);
+                     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::LeftButton,
+                                         Qt::NoButton, Qt::NoModifier);
+                     QCoreApplication::sendEvent(segment->head, &release);
+                     bench::Shown(window);
+                 }));
+    bench::Print("first search",
+                 bench::Measure(runs, opened, [&] { page->Search(QStringLiteral("the 3 panel")); }));
+    bench::Print("first search, cleared", bench::Measure(
+                                              runs,
+                                              [&] {
+                                                  opened();
+                                                  page->Search(QStringLiteral("nowhere"));
+                                              },
+                                              [&] { page->Search(QString()); }));
 
-    Settle();
+    bench::Settle();
     const QStringList words{"the 3 panel", "nowhere", ""};
     for (const QString& word : words) {
         int visible = 0;
-        const Figures f = Measure(
+        const bench::Figures f = bench::Measure(
             runs, [&] { page->Search(QString()); }, [&] { page->Search(word); });
         for (WContent* c : page->content->findChildren<WContent*>())
             visible += !c->isHidden();
         const QByteArray label = "search \"" + word.toUtf8() + "\"";
-        Print(label.constData(), f);
+        bench::Print(label.constData(), f);
         std::printf("%-22s %d of %d contents match\n", "", visible, contents);
     }
 
     // The search row's path: typing starts the delay; the delay is cut to nothing here and the
     // clock covers what follows it.
-    Print("filter and shown", Measure(
-                                  runs,
-                                  [&] {
-                                      page->Search(QString());
-                                      Settle();
-                                      page->edit->setText("the 3 panel");
-                                      emit page->edit->textEdited(page->edit->text());
-                                      page->timer->stop();
-                                  },
-                                  [&] {
-                                      page->timer->start(0);
-                                      while (!page->scroll->isVisible())
-                                          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                                      Shown(window);
-                                  }));
+    bench::Print("filter and shown",
+                 bench::Measure(
+                     runs,
+                     [&] {
+                         page->Search(QString());
+                         bench::Settle();
+                         page->edit->setText("the 3 panel");
+                         emit page->edit->textEdited(page->edit->text());
+                         page->timer->stop();
+                     },
+                     [&] {
+                         page->timer->start(0);
+                         while (!page->scroll->isVisible())
+                             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                         bench::Shown(window);
+                     }));
     CONFS = nullptr;
     return 0;
 }

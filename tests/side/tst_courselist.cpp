@@ -19,6 +19,7 @@
 #include "widgets/BButton.h"
 #include "widgets/WDialog.h"
 #include "widgets/WLogo.h"
+#include "widgets/WrapLabel.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -222,6 +223,68 @@ private Q_SLOTS:
         QCOMPARE(host.Names(), QStringList{});
         QVERIFY(host.side->courses->isHidden());
         QVERIFY(host.side->adder->isVisible());
+    }
+
+    // Each entry gets the height its wrapped description needs at the width it is given, in
+    // order and without overlapping, in a wide and a narrow panel and in both directions; and
+    // nothing a publisher writes widens the list past the panel.
+    void entriesTakeTheHeightTheirTextsNeed_data() {
+        QTest::addColumn<bool>("ltr");
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide panel, left to right") << true << 350;
+        QTest::newRow("wide panel, right to left") << false << 350;
+        QTest::newRow("narrow panel") << true << 230;
+    }
+
+    void entriesTakeTheHeightTheirTextsNeed() {
+        QFETCH(bool, ltr);
+        QFETCH(int, width);
+        CONFS->ltr = ltr;
+        AddEntry(kL1);
+        const QStringList descs{
+            "",
+            "<p>Short.</p>",
+            QString("<p>Twelve weeks of <b>cooking</b> in short lessons, exercises and checks. ")
+                    .repeated(4) +
+                "</p>",
+            QString::fromUtf8("<p>دورة في الطبخ خطوة بخطوة مع تمارين وملاحظات للتحميل. ").repeated(5) +
+                "</p>",
+            "<p>" + QString("x").repeated(300) + " after the long word</p>",
+            "<p>Two</p><p>paragraphs</p>"};
+        for (int n = 0; n < descs.size(); ++n)
+            AddCourse(kL1, Cid(n + 1), QString("course %1").arg(n), descs[n], {}, 100 - n);
+        Host host;
+        host.side->setFixedWidth(width);
+        host.side->Home();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        SCourses* list = host.side->courses;
+        const int viewport = list->scroll->viewport()->width();
+        QCoreApplication::sendPostedEvents();
+
+        int bottom = 15 - 15; // the list's top margin, less one spacing
+        for (int n = 0; n < descs.size(); ++n) {
+            WCourse* entry = host.Entry(QString("course %1").arg(n));
+            QVERIFY(entry);
+            QCOMPARE(entry->y(), bottom + 15);
+            QVERIFY2(entry->width() <= viewport - 30, qPrintable(QString::number(entry->width())));
+            QLabel* shown = entry->descLabel;
+            // Qt's own label with the same text and style, asked at the width the entry got.
+            QLabel reference(entry);
+            reference.hide();
+            reference.setObjectName("desc");
+            reference.setTextFormat(Qt::RichText);
+            reference.setWordWrap(true);
+            reference.setAlignment(shown->alignment());
+            reference.setContentsMargins(shown->contentsMargins());
+            reference.setText(shown->text());
+            reference.ensurePolished();
+            QCOMPARE(shown->width(), entry->width());
+            QCOMPARE(shown->height(), reference.heightForWidth(shown->width()));
+            QCOMPARE(entry->height(), shown->geometry().bottom() + 1);
+            bottom = entry->geometry().bottom() + 1;
+        }
+        QVERIFY(list->content->height() >= bottom + 15);
     }
 
     void entryLabels_data() {
