@@ -20,7 +20,7 @@ class Probe : public QTextDocument {
 public:
     Probe(const QString& html, const QString& folder, bool layOut = true) : folder(folder) {
         setHtml(html);
-        if (layOut)
+        if (layOut && NamesPictures())
             documentLayout()->documentSize(); // pictures are asked for while laying out
     }
 
@@ -39,6 +39,17 @@ protected:
     }
 
 private:
+    // Whether laying out could ask for a picture: only a picture or a background named in one of
+    // the document's formats is ever asked for, and laying a long text out costs far more than
+    // looking through its few formats.
+    bool NamesPictures() const {
+        for (const QTextFormat& format : allFormats())
+            if (format.hasProperty(QTextFormat::ImageName) ||
+                format.hasProperty(QTextFormat::BackgroundImageUrl))
+                return true;
+        return false;
+    }
+
     QString folder;
 };
 
