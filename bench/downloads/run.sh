@@ -7,13 +7,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${1:-$root/build}/bin"
-work="$(mktemp -d)"
-sim_pid=""
-cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../common/lib.sh
+source "$root/bench/common/lib.sh"
 command -v curl >/dev/null || apt-get install -y curl >/dev/null
 
 lid=5e1d0c0ffee0000000000001
@@ -24,15 +19,8 @@ media="$work/root/$lid/$cid"
 mkdir -p "$media" "$work/course"
 head -c $size /dev/urandom > "$media/$mid.vesk"
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-
 echo '{}' > "$work/open.json"
-"$bin/tarnel-remote" --port 0 --root "$work/root" --script "$work/open.json" --write-edition "$work/edition.ini" \
-  --certs "$work/certs" > "$work/sim.out" &
-sim_pid=$!
-for _ in $(seq 100); do grep -q '^ca ' "$work/sim.out" 2>/dev/null && break; sleep 0.1; done
-port=$(awk '/^port/ {print $2}' "$work/sim.out")
-export TARNEL_EDITION="$work/edition.ini"
+sim_start "$work/open.json"
 url="http://dl0.$(awk -F= '/^cdn_domain/ {print $2}' "$work/edition.ini")/$lid/$cid/$mid.vesk?r=0&f=3&v=32&bytes=0"
 
 echo "== 200000000 bytes over loopback (9 runs each, taken in turns, median ms)"

@@ -37,13 +37,22 @@ echo "== the same in the OpenGL path (YUV frames, no scaling)"
 /usr/bin/time -f "user %U s, system %S s, wall %e s, peak RSS %M KiB" \
   "$bin/tarnel-play" --gpu "$work/same.vesk" 2>&1 | grep -E '^(end|user)'
 
-echo "== start latency, Decoder::Start to the first Paint (5 runs, ms)"
+# ffmpeg's whole process (start, open, decode and scale one picture) stands beside each latency:
+# it has no player inside that could be timed apart.
+ms() { /usr/bin/time -f "%e" -o "$work/t" "$@" >/dev/null 2>&1; awk '{print $1 * 1000}' "$work/t"; }
+echo "== start latency, Decoder::Start to the first Paint (5 runs, ms; then ffmpeg's first picture, whole process)"
 for _ in 1 2 3 4 5; do
   "$bin/tarnel-play" --stop 1500 --size 960x540 "$work/same.vesk" | awk '/^first-paint/ {print $3}'
 done | tr '\n' ' '; echo
-echo "== seek latency, request to the first picture at the target (5 runs, ms)"
+for _ in 1 2 3 4 5; do
+  ms ffmpeg -nostdin -loglevel error -i "$src" -vf scale=960:540,format=rgb32 -frames:v 1 -f null -
+done | tr '\n' ' '; echo
+echo "== seek latency, request to the first picture at the target (5 runs, ms; then ffmpeg -ss, whole process)"
 for t in 40 12 55 25 5; do
   "$bin/tarnel-play" --seek 2500:$t --stop 4500 --size 960x540 "$work/same.vesk" | awk '/^seek-paint/ {print $7}'
+done | tr '\n' ' '; echo
+for t in 40 12 55 25 5; do
+  ms ffmpeg -nostdin -loglevel error -ss $t -i "$src" -vf scale=960:540,format=rgb32 -frames:v 1 -f null -
 done | tr '\n' ' '; echo
 
 echo "== pacing on the PulseAudio null sink: 10 s of sound at 1.0x (ms of the reports of second 1, second 9 and the end)"

@@ -9,13 +9,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${1:-$root/build}/bin"
-work="$(mktemp -d)"
-sim_pid=""
-cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../common/lib.sh
+source "$root/bench/common/lib.sh"
 # shellcheck source=../../scripts/services.sh
 source "$root/scripts/services.sh"
 command -v curl >/dev/null || apt-get install -y curl >/dev/null
@@ -37,23 +32,9 @@ bitrate=$((size / seconds))
 rate=$((bitrate * 2))
 head -c 200000000 /dev/urandom > "$media/big.bin"
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-
-# Starts the simulator with the script $1; sets sim_pid and writes $work/edition.ini.
-start_sim() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; fi
-  rm -f "$work/edition.ini" "$work/sim.out"
-  "$bin/tarnel-remote" --port 0 --root "$work/root" --script "$1" --write-edition "$work/edition.ini" \
-    --certs "$work/certs" > "$work/sim.out" &
-  sim_pid=$!
-  for _ in $(seq 100); do grep -q '^ca ' "$work/sim.out" 2>/dev/null && break; sleep 0.1; done
-  port=$(awk '/^port/ {print $2}' "$work/sim.out")
-}
-
 echo "medium: ${seconds} s, $size bytes, $bitrate bytes/s; delivery throttled to $rate bytes/s"
 printf '{"rules": [{"host": "dl", "throttle": %d}]}\n' "$rate" > "$work/throttle.json"
-start_sim "$work/throttle.json"
-export TARNEL_EDITION="$work/edition.ini"
+sim_start "$work/throttle.json"
 echo "== start latency (Decoder::Start to the first Paint), ms"
 for pcache in 1 2; do
   runs=$(for i in 1 2 3; do
@@ -69,7 +50,7 @@ done
 
 echo "== throughput, 200000000 bytes over loopback (5 runs each, taken in turns, median ms)"
 echo '{}' > "$work/open.json"
-start_sim "$work/open.json"
+sim_start "$work/open.json"
 url="http://dl0.$(awk -F= '/^cdn_domain/ {print $2}' "$work/edition.ini")/$lid/$cid/big.bin?bytes=0&r=0&f=3&v=32"
 : > "$work/ours"; : > "$work/theirs"
 for _ in 1 2 3 4 5; do

@@ -6,24 +6,14 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${1:-$root/build}/bin"
-work="$(mktemp -d)"
-sim_pid=""
-cleanup() {
-  if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../common/lib.sh
+source "$root/bench/common/lib.sh"
 # shellcheck source=../../scripts/services.sh
 source "$root/scripts/services.sh"
 
 # The remote parties on loopback, so that what the program asks at start is answered here.
 echo '{}' > "$work/open.json"
-mkdir -p "$work/root"
-"$bin/tarnel-remote" --port 0 --root "$work/root" --script "$work/open.json" --write-edition "$work/edition.ini" \
-  --certs "$work/certs" > "$work/sim.out" &
-sim_pid=$!
-for _ in $(seq 100); do grep -q '^ca ' "$work/sim.out" 2>/dev/null && break; sleep 0.1; done
-export TARNEL_EDITION="$work/edition.ini"
+sim_start "$work/open.json"
 
 QT_QPA_PLATFORM=offscreen "$bin/bench-courses" --license "$work/many.license" 200
 echo "== process start to the window's first paint (Xvfb), ms"

@@ -39,6 +39,11 @@ const OptionDef definitions[] = {
     {"declared", "Declared size of the remote medium in bytes (0 to 2147483647).", "bytes"},
     {"folder", "Course folder holding the remote medium's file (default: a temporary one).", "dir"},
     {"pcache", "MiB awaited beyond the reader when it waits for data (1 to 100).", "mib"},
+    {"queue", "Let the window's download queue fetch LID/CID/MID from the delivery network meanwhile.",
+     "ids"},
+    {"queue-size", "Size in bytes of the file the queue fetches.", "bytes"},
+    {"queue-folder", "Course folder the queue fetches into.", "dir"},
+    {"pulse", "Report the longest stall of the event loop's thread (a 5 ms timer's longest gap).", nullptr},
 };
 
 bool Hex24(const QString& text) {
@@ -79,6 +84,21 @@ bool Remote(const QCommandLineParser& p, Options& o) {
         }
     }
     o.folder = p.value("folder");
+    return true;
+}
+
+bool Queue(const QCommandLineParser& p, Options& o) {
+    const QStringList ids = p.value("queue").toLower().split('/');
+    bool ok = false;
+    o.queueSize = p.value("queue-size").toInt(&ok);
+    if (ids.size() != 3 || !Hex24(ids[0]) || !Hex24(ids[1]) || !Hex24(ids[2]) || !ok || o.queueSize < 1 ||
+        p.value("queue-folder").isEmpty()) {
+        std::fprintf(stderr,
+                     "--queue wants LID/CID/MID, --queue-size a positive size and --queue-folder a folder\n");
+        return false;
+    }
+    o.queue = ids.join('/');
+    o.queueFolder = p.value("queue-folder");
     return true;
 }
 
@@ -128,6 +148,9 @@ bool Fill(const QCommandLineParser& p, Options& o) {
         o.sample = p.value("sample");
     if (p.isSet("remote"))
         ok = ok && Remote(p, o);
+    if (p.isSet("queue"))
+        ok = ok && Queue(p, o);
+    o.pulse = p.isSet("pulse");
     return ok;
 }
 

@@ -34,6 +34,13 @@ struct Options {
     QString folder;   // the course folder ("" makes a temporary one)
     int pcache = 0;   // MiB awaited beyond the reader when it waits (0 keeps the setting)
     bool Remote() const { return !mid.isEmpty(); }
+
+    // The window's download queue fetching another file meanwhile: LID/CID/MID, its size and the
+    // course folder it goes to. Empty: no queue.
+    QString queue;
+    int queueSize = 0;
+    QString queueFolder;
+    bool pulse = false; // measure the longest stall of the event loop's thread
 };
 
 // Parses the command line; prints usage and returns false on a bad one.

@@ -139,6 +139,16 @@ int Session::Run() {
                  .arg(options.Remote() ? options.folder : options.file));
         return 2;
     }
+    if (!options.queue.isEmpty()) {
+        background = std::make_unique<Background>(options.queue, options.queueSize, options.queueFolder);
+        QString why;
+        if (!background->Start(&why)) {
+            Line(QStringLiteral("error 0 0 %1").arg(why));
+            return 2;
+        }
+    }
+    if (options.pulse)
+        pulse = std::make_unique<Pulse>();
     Connect();
     decoder->SetNullAudio(options.nullAudio);
     decoder->SetSize(options.width, options.height);
@@ -221,6 +231,13 @@ void Session::Summary() {
              .arg(decoder->Dropped())
              .arg(decoder->Written())
              .arg(Ms()));
+    if (pulse)
+        Line(QStringLiteral("pulse longest-stall-ms %1").arg(pulse->LongestStallMs(), 0, 'f', 1));
+    if (background)
+        Line(background->Done() ? QStringLiteral("queue done-ms %1 bytes %2")
+                                      .arg(background->DoneMs())
+                                      .arg(background->Size())
+                                : QStringLiteral("queue unfinished"));
 }
 
 void Session::Line(const QString& text) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTemporaryDir>
 
+#include "Background.h"
 #include "Options.h"
 #include "playback/Decoder.h"
 
@@ -51,4 +52,6 @@ private:
     int exitCode = 0;
     bool finishing = false;
     bool waiting = false; // a read waits for data
+    std::unique_ptr<Background> background;
+    std::unique_ptr<Pulse> pulse;
 };
