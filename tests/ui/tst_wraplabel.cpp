@@ -22,6 +22,15 @@ private Q_SLOTS:
         QTest::newRow("one long word") << "<p>" + QString("w").repeated(120) + "</p>";
         QTest::newRow("empty") << QString();
         QTest::newRow("paragraphs") << "<p>one</p><p>two</p><ul><li>three</li></ul>";
+        QTest::newRow("table") << "<table border=1><tr><td>cell one with words</td><td>two</td></tr></table>"
+                                  "<p>after the table, a line of words to wrap</p>";
+        QTest::newRow("justified")
+            << QString("<p align=justify>words of every length, short and longer ones ").repeated(4);
+        QTest::newRow("line height") << "<div style='line-height: 1.1;'>" +
+                                            QString("a description in the list's own form ").repeated(5) +
+                                            "</div>";
+        QTest::newRow("picture")
+            << "<p>before <img width=120 height=40 src='nowhere.png'> after the picture</p>";
     }
 
     void heightsAreQtsOwn() {
@@ -35,6 +44,9 @@ private Q_SLOTS:
         for (int round = 0; round < 2; ++round)
             for (int width : {40, 120, 285, 318, 600, 1000, 3, 7, 9, 11, 13, 17})
                 QCOMPARE(label.heightForWidth(width), reference.heightForWidth(width));
+        // Narrowing a little at a time, where the kept layout answers while no line breaks anew.
+        for (int width = 330; width > 150; --width)
+            QCOMPARE(label.heightForWidth(width), reference.heightForWidth(width));
         QCOMPARE(label.hasHeightForWidth(), reference.hasHeightForWidth());
         QCOMPARE(label.sizeHint(), QSize(0, 0));
     }
@@ -65,6 +77,16 @@ private Q_SLOTS:
         check();
         label.setStyleSheet("font-size: 7pt");
         reference.setStyleSheet("font-size: 7pt");
+        check();
+        label.setStyleSheet("border: 3px solid red");
+        reference.setStyleSheet("border: 3px solid red");
+        check();
+        label.setMargin(5);
+        reference.setMargin(5);
+        label.setIndent(9);
+        reference.setIndent(9);
+        label.setAlignment(Qt::AlignRight | Qt::AlignTop);
+        reference.setAlignment(Qt::AlignRight | Qt::AlignTop);
         check();
         QCOMPARE(label.minimumSizeHint(), QSize(40, 10));
     }
