@@ -157,8 +157,12 @@ QString Plain(const QString& html) {
 }
 
 QString Contained(const QString& html, const QString& folder) {
-    // Without markup there is nothing to load.
-    if (!html.contains(QLatin1Char('<')))
+    // Without markup there is nothing to load, and markup loads only through a picture's source, a
+    // background, a style's url() or import, or a linked style sheet: without one of those words
+    // the parser is not needed either.
+    static const QRegularExpression loads(QStringLiteral("src|background|url|link|import"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (!html.contains(QLatin1Char('<')) || !loads.match(html).hasMatch())
         return html;
     Probe probe(html, folder);
     if (!probe.refused)

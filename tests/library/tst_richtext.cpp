@@ -218,6 +218,10 @@ private Q_SLOTS:
             {"styled background", "<div style='background-image: url(" + pipe + ")'>x</div>"},
             {"short relative name", "<img src=pipe>"}, // read from the working folder
             {"style sheet link", "<link rel='stylesheet' href='" + pipe + "'>x"},
+            {"capitals",
+             "<IMG SRC='" + pipe + "'><TABLE BACKGROUND='" + big + "'><TR><TD>x</TD></TR></TABLE>"},
+            {"styled background in capitals", "<div style='BACKGROUND-IMAGE: URL(" + pipe + ")'>x</div>"},
+            {"imported style", "<style>@import '" + pipe + "';</style><p>x</p>"},
         };
         for (const QString& sink : sinks)
             for (const auto& markup : markups)
