@@ -287,6 +287,11 @@ int Run(int argc, char** argv) {
     if (CONFS->plang.isEmpty())
         ChooseLanguage();
     std::unique_ptr<QTranslator> translator(Translate(CONFS->plang));
+    // The painter draws the video unless the setting asks for OpenGL; a window without an OpenGL
+    // surface shows sooner and keeps the system's OpenGL driver (tens of megabytes with a software
+    // one) out of the process. The first OpenGL picture gives the window its surface.
+    if (!CONFS->vgpu)
+        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     const QString imported = ImportArgument(line.import);
     int result = 0;
     {

@@ -10,7 +10,9 @@
 #include "widgets/BButton.h"
 #include "widgets/WLogo.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QWindow>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -123,6 +125,7 @@ MVideo* WMain::PrepareRenderer(bool gpu, int quality) {
     delete RendererWidget();
     QWidget* widget;
     if (gpu) {
+        GiveWindowOpenGl();
         auto* g = new MVideoG(this, quality);
         renderer = g;
         widget = g;
@@ -137,6 +140,20 @@ MVideo* WMain::PrepareRenderer(bool gpu, int quality) {
     renderer->Show(0, 0);
     resizeEvent(nullptr);
     return renderer;
+}
+
+void WMain::GiveWindowOpenGl() {
+    QWindow* handle = window()->windowHandle();
+    if (!QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets) || !handle ||
+        handle->surfaceType() != QSurface::RasterSurface)
+        return;
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, false);
+    const bool visible = handle->isVisible();
+    handle->destroy();
+    handle->setSurfaceType(QSurface::RasterGLSurface);
+    handle->create();
+    if (visible)
+        handle->show();
 }
 
 void WMain::Paint(AVFrame* frame) {

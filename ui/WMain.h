@@ -36,6 +36,9 @@ public:
     // Makes sure the renderer matches the renderer settings, replacing it when they changed;
     // returns it.
     MVideo* PrepareRenderer(bool gpu, int quality);
+    // Gives the window an OpenGL surface when it was made without one (see Main: windows are made
+    // so while the painter draws the video), by making its system window again: it blinks once.
+    void GiveWindowOpenGl();
 
     bool Ready() const { return ready; }
     bool Narrow() const { return narrow; }

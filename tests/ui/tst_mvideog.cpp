@@ -1,13 +1,19 @@
 #include "Frames.h"
 
+#include "exams/MExam.h"
+#include "library/MImage.h"
+#include "library/MText.h"
 #include "playback/MVideoG.h"
+#include "ui/WMain.h"
 
 #include <QApplication>
 #include <QOpenGLContext>
+#include <QWindow>
 #include <QtTest>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -158,6 +164,40 @@ private Q_SLOTS:
         QCOMPARE(two.Count(), 1);
     }
 
+    // A window made without an OpenGL surface, as the program makes it while the painter draws the
+    // video, is given one for the first OpenGL picture and then shows it, where it stood and as
+    // large; the raster part of the window still draws.
+    void aWindowWithoutOpenGlGetsItForTheFirstPicture() {
+        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+        // Whatever happens here, the windows of the other tests are made as before.
+        const std::shared_ptr<void> restore(
+            nullptr, [](void*) { QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, false); });
+        WMain view;
+        view.setStyleSheet("WMain {background: #0000FF}");
+        view.Init(new MImage(&view), new MText(&view), new MExam(nullptr, &view));
+        view.resize(320, 240);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.windowHandle()->surfaceType(), QSurface::RasterSurface);
+        const QRect before = view.geometry();
+
+        auto* video = dynamic_cast<MVideoG*>(view.PrepareRenderer(true, 1));
+        QVERIFY(video);
+        QVERIFY(!QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
+        QCOMPARE(view.windowHandle()->surfaceType(), QSurface::RasterGLSurface);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.isVisible());
+        QCOMPARE(view.geometry(), before);
+        video->Show(16, 16);
+        video->Size(QPoint(0, 0), QSize(160, 120));
+        video->Paint(frames::Yuv(16, 16, [](int, int) { return Yuv{41, 240, 110}; }));
+        QVERIFY(Near(video->grabFramebuffer().pixelColor(80, 60), Expected({41, 240, 110})));
+        QVERIFY(video->context());
+        // Asked again, the window is left as it is.
+        QCOMPARE(view.PrepareRenderer(true, 1), static_cast<MVideo*>(video));
+        QCOMPARE(view.windowHandle()->surfaceType(), QSurface::RasterGLSurface);
+    }
+
     void showHides() {
         QWidget view;
         auto* video = new MVideoG(&view, 1);
@@ -177,6 +217,7 @@ int main(int argc, char** argv) {
     if (!display.isEmpty())
         qputenv("DISPLAY", display);
     QApplication app(argc, argv);
+    Q_INIT_RESOURCE(tarnel);
     TestMVideoG test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
