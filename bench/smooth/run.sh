@@ -3,7 +3,8 @@
 # delivery network (the progressive downloader fetching it) while the window's download queue
 # fetches a 200 MB file, against the same video played from a local file with nothing fetched;
 # real sound on the PulseAudio null sink, painter path. Reports the frames dropped and the longest
-# stall of the thread that receives the pictures and runs the queue, per run and as the worst.
+# stall of the thread that receives the pictures and runs the queue, per run, then the median
+# run's dropped frames and the worst stall.
 # Usage: bench/smooth/run.sh [build dir] [runs] [seconds]   (default: build, 3, 20)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -53,6 +54,9 @@ echo "== ${seconds} s of 1280x720 playback, $runs runs each"
 echo "local file, nothing fetched:"; sed 's/^/  /' "$work/alone"
 echo "from the network, with the queue fetching $size_big bytes:"; sed 's/^/  /' "$work/loaded"
 worst() { awk -v k="$1" '{for (i = 1; i < NF; i++) if ($i == k && $(i + 1) + 0 > m) m = $(i + 1) + 0} END {print m + 0}' "$2"; }
+mid() { awk -v k="$1" '{for (i = 1; i < NF; i++) if ($i == k) print $(i + 1)}' "$2" | median; }
+# Frames dropped as the median run (a frame or two at the start varies from run to run), stalls as
+# the worst run.
 printf 'smooth alone_dropped %d alone_stall_ms %.1f loaded_dropped %d loaded_stall_ms %.1f\n' \
-  "$(worst dropped "$work/alone")" "$(worst stall "$work/alone")" \
-  "$(worst dropped "$work/loaded")" "$(worst stall "$work/loaded")"
+  "$(mid dropped "$work/alone")" "$(worst stall "$work/alone")" \
+  "$(mid dropped "$work/loaded")" "$(worst stall "$work/loaded")"
