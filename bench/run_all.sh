@@ -95,7 +95,12 @@ row "start to window shown, 200 courses" "$(field startup '^startup ours_ms' 3)"
 row "course list of 200 built" "$(med startup '^list and shown')" "" "" ms le 100
 row "course list search after the delay" "$(med startup '^filter and shown')" "" "" ms le 20
 row "peak memory, 2,000 items open, 720p playing" "$(awk '/^memory / {print $3}' "$logs/memory.log")" "" "" MB le 200
-row "memory growth per 10 min ($soak min soak)" "$(awk '/^memory / {print $5}' "$logs/memory.log")" "" "" MB le 5
+if [ "$soak" -ge 10 ]; then
+  row "memory growth per 10 min ($soak min soak)" "$(awk '/^memory / {print $5}' "$logs/memory.log")" "" "" MB le 5
+else
+  # Two minutes after the warm-up say more about the caches filling than about a leak.
+  rows+=("| memory growth per 10 min ($soak min soak) | $(awk '/^memory / {print $5}' "$logs/memory.log") MB | | - | <= 5 MB | judged from 10 minutes on |")
+fi
 
 echo
 echo "| measure | ours | peer, same run | ratio | target | met |"

@@ -78,9 +78,10 @@ def player_env(work):
     os.makedirs(data, exist_ok=True)
     env = dict(os.environ, TARNEL_EDITION=os.path.join(work, "edition.ini"), TARNEL_DATA_DIR=data,
                TARNEL_TEST_DISMISS="1", LC_ALL="C.UTF-8")
-    env.setdefault("QT_QPA_PLATFORM", "xcb")
-    if env["QT_QPA_PLATFORM"] == "xcb":
-        env["DISPLAY"] = os.environ.get("TARNEL_TEST_DISPLAY", os.environ.get("DISPLAY", ":97"))
+    # Always the X display, as on a desktop: the offscreen platform a test environment may have set
+    # draws and loads otherwise, and would not measure the same program.
+    env["QT_QPA_PLATFORM"] = "xcb"
+    env["DISPLAY"] = os.environ.get("TARNEL_TEST_DISPLAY", os.environ.get("DISPLAY", ":97"))
     return env, data
 
 
