@@ -121,7 +121,7 @@ private:
     void Rest() {
         playing = false;
         const long before = LastUpload();
-        win->Stop(false, false);
+        win->Stop(Win::StopMode::ClearView);
         Print("stopped", LastUpload() > before ? 1 : 0);
         phase.start();
         phaseMs = Between(RestMs);

@@ -1,9 +1,14 @@
 #include "app/Win.h"
 
+#include "app/CourseSession.h"
+#include "app/DesktopControls.h"
+#include "app/PlaybackSession.h"
+#include "app/Screen.h"
+#include "app/ServiceClient.h"
 #include "app/TestSwitch.h"
+#include "app/WatchHistory.h"
 #include "base/Bidi.h"
 #include "base/Configs.h"
-#include "base/Network.h"
 #include "downloads/SDownloads.h"
 #include "exams/MExam.h"
 #include "library/Icon.h"
@@ -41,6 +46,16 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+namespace {
+
+// Narrower than this, the side panel goes below the player view.
+constexpr int NarrowBelow = 651;
+constexpr int SideWidth = 350;
+// How far the arrow keys and the mouse's back and forward buttons move, in seconds.
+constexpr int StepSeconds = 10;
+
+} // namespace
+
 Win::Win() {
     hide();
     setAttribute(Qt::WA_DontCreateNativeAncestors);
@@ -74,49 +89,53 @@ Win::Win() {
     grip->setFixedSize(16, 16);
     show();
     setCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
+    // The window paints before the slower half of its building; nothing can be clicked yet anyway.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     Icon::Fill();
+    service = std::make_unique<ServiceClient>();
+    course =
+        std::make_unique<CourseSession>(service.get(), [this](const QSqlError& e) { return DbError(e); });
+    playback = std::make_unique<PlaybackSession>(
+        service.get(), [this](bool pause, const QByteArray& mid) { downloads->Pause(pause, mid); });
     pictureView = new MImage(main);
     textView = new MText(main);
-    examView = new MExam(this, main);
+    examView = new MExam(course.get(), main);
     main->Init(pictureView, textView, examView);
+    screen = new Screen(
+        main, pictureView, textView, examView,
+        [this] {
+            side->hide();
+            main->SetSideVisible(false);
+        },
+        this);
     SideIcons();
 
-    decoder = new Decoder;
     Connect();
+    ConnectPlayback();
+    ConnectCourse();
     ConnectMediaKeys();
     GiveSize();
 
-    net.setTransferTimeout(60000);
-    net.setAutoDeleteReplies(true);
-    Network::Configure(&net);
-    SendStored();
-    UpdateCheck();
+    WatchHistory::Recover();
+    service->SendStored();
+    connect(service.get(), &ServiceClient::Notice, screen, &Screen::Notice);
+    service->UpdateCheck();
 
     startTimer(1000, Qt::CoarseTimer);
     setCursor(Qt::ArrowCursor);
 }
 
 Win::~Win() {
-    power.Release();
-    delete decoder;
+    if (desktop)
+        desktop->KeepAwake(false);
+    playback.reset();
     // Pictures the player handed on before it stopped are still queued for the view; each owns a
     // frame that only its delivery frees.
     QCoreApplication::sendPostedEvents(main, QEvent::MetaCall);
 }
 
 void Win::Connect() {
-    connect(decoder, &Decoder::Paint, main, &WMain::Paint);
-    connect(decoder, &Decoder::Began, this, &Win::Began);
-    connect(decoder, &Decoder::Started, this, &Win::Started);
-    connect(decoder, &Decoder::Loading, this, &Win::Loading);
-    connect(decoder, &Decoder::Downloading, this, &Win::Downloading);
-    connect(decoder, &Decoder::Playing, this, &Win::Playing);
-    connect(decoder, &Decoder::Ended, this, &Win::Ended);
-    connect(decoder, qOverload<int, int, int, const QString&>(&Decoder::Error), this,
-            qOverload<int, int, int, const QString&>(&Win::Error));
-
     main->installEventFilter(this);
     WHead* head = main->Head();
     connect(head->Pin(), &QPushButton::clicked, this, &Win::Pin);
@@ -126,12 +145,11 @@ void Win::Connect() {
     connect(head->Full(), &QPushButton::clicked, this, &QWidget::showFullScreen);
     connect(head->Close(), &QPushButton::clicked, this, &QWidget::close);
 
-    WFoot* foot = main->Foot();
-    connect(foot->Play(), &QPushButton::clicked, this, &Win::PlayToggle);
-    connect(foot->Position(), &QSlider::valueChanged, this, &Win::Jump);
-    connect(foot->Gain()->Slider(), &QSlider::valueChanged, this, &Win::Gain);
-    connect(foot->Rate()->Slider(), &QSlider::valueChanged, this, &Win::Rate);
-    connect(foot->Side(), &QPushButton::clicked, this, &Win::SideTog);
+    connect(main, &WMain::PlayPressed, this, &Win::PlayToggle);
+    connect(main, &WMain::PositionChosen, this, &Win::Jump);
+    connect(main, &WMain::GainChosen, this, &Win::Gain);
+    connect(main, &WMain::RateChosen, this, &Win::Rate);
+    connect(main, &WMain::SidePressed, this, &Win::SideTog);
     connect(main->Side(), &QPushButton::clicked, this, &Win::SideTog);
 
     MError* error = main->Error();
@@ -152,26 +170,40 @@ void Win::Connect() {
     connect(error->Support(), &QPushButton::clicked, this, &Win::Support);
     connect(side->course->back, &QPushButton::clicked, this, &Win::CourseClose);
 
-    foot->Gain()->Slider()->setValue(CONFS->pgain);
-    foot->Rate()->Slider()->setValue(CONFS->prate);
+    main->SetGain(CONFS->pgain);
+    main->SetRate(CONFS->prate);
     // The sliders only signal a change; the decoder must hear the stored values either way.
-    decoder->SetGain(CONFS->Gain());
-    decoder->SetRate(CONFS->Rate());
+    playback->SetGain(CONFS->Gain());
+    playback->SetRate(CONFS->Rate());
+}
+
+void Win::ConnectPlayback() {
+    connect(playback->GetDecoder(), &Decoder::Paint, main, &WMain::Paint);
+    connect(playback.get(), &PlaybackSession::Started, this, &Win::Started);
+    connect(playback.get(), &PlaybackSession::Loading, main, &WMain::Loading);
+    connect(playback.get(), &PlaybackSession::Downloading, this, &Win::Downloading);
+    connect(playback.get(), &PlaybackSession::Playing, this, &Win::Playing);
+    connect(playback.get(), &PlaybackSession::Failed, this, &Win::Error);
+    connect(playback.get(), &PlaybackSession::PlayingChanged, this, &Win::Indicate);
+    connect(playback.get(), &PlaybackSession::Edge, this, [this] {
+        main->Controls(true);
+        ShowSide();
+    });
 }
 
 bool Win::event(QEvent* e) {
     switch (e->type()) {
     case QEvent::Timer:
         setAttribute(Qt::WA_Mapped);
-        if (playing)
+        if (playback && playback->IsPlaying())
             main->Controls(false);
         return true;
     case QEvent::MouseButtonRelease: {
         auto* m = static_cast<QMouseEvent*>(e);
         if (m->button() == Qt::BackButton)
-            SeekRequest(position - 10, 1);
+            Step(-StepSeconds);
         else if (m->button() == Qt::ForwardButton)
-            SeekRequest(position + 10, 16);
+            Step(StepSeconds);
         else
             return false;
         return true;
@@ -200,8 +232,6 @@ bool Win::event(QEvent* e) {
 
 bool Win::Key(QKeyEvent* e) {
     main->Controls(true);
-    QSlider* gain = main->Foot()->Gain()->Slider();
-    QSlider* rate = main->Foot()->Rate()->Slider();
     switch (e->key()) {
     case Qt::Key_Escape:
         if (isFullScreen())
@@ -216,22 +246,22 @@ bool Win::Key(QKeyEvent* e) {
         PlayToggle();
         return true;
     case Qt::Key_Left:
-        SeekRequest(position - 10, 1);
+        Step(-StepSeconds);
         return true;
     case Qt::Key_Right:
-        SeekRequest(position + 10, 16);
+        Step(StepSeconds);
         return true;
     case Qt::Key_Up:
-        gain->setValue(gain->value() + 1);
+        main->StepGain(1);
         return true;
     case Qt::Key_Down:
-        gain->setValue(gain->value() - 1);
+        main->StepGain(-1);
         return true;
     case Qt::Key_BracketLeft:
-        rate->setValue(rate->value() - 1);
+        main->StepRate(-1);
         return true;
     case Qt::Key_BracketRight:
-        rate->setValue(rate->value() + 1);
+        main->StepRate(1);
         return true;
     default:
         e->ignore();
@@ -268,11 +298,9 @@ bool Win::eventFilter(QObject* watched, QEvent* e) {
         main->Controls(true);
         PlayToggle();
         return true;
-    case QEvent::Wheel: {
-        QSlider* gain = main->Foot()->Gain()->Slider();
-        gain->setValue(gain->value() + (static_cast<QWheelEvent*>(e)->angleDelta().y() > 0 ? 1 : -1));
+    case QEvent::Wheel:
+        main->StepGain(static_cast<QWheelEvent*>(e)->angleDelta().y() > 0 ? 1 : -1);
         return true;
-    }
     case QEvent::HoverMove:
         main->Controls(true);
         return false;
@@ -285,22 +313,22 @@ bool Win::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void Win::GiveSize() {
-    if (!decoder)
+    if (!playback)
         return;
     const qreal ratio =
         QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1;
-    decoder->SetSize(qRound(main->width() * ratio), qRound(main->height() * ratio));
+    playback->SetSize(qRound(main->width() * ratio), qRound(main->height() * ratio));
 }
 
 void Win::ApplyLayout() {
-    const int mode = width() < 651 ? 1 : 0;
+    const int mode = width() < NarrowBelow ? 1 : 0;
     if (mode == layoutMode)
         return;
     layoutMode = mode;
     main->SetNarrow(mode == 1);
     grid->removeWidget(side);
     if (mode == 0) {
-        side->setFixedWidth(350);
+        side->setFixedWidth(SideWidth);
         grid->addWidget(side, 0, 1);
     } else {
         side->setMinimumWidth(0);
@@ -346,35 +374,22 @@ void Win::StateChanged() {
     main->Controls(true);
 }
 
-void Win::SeekRequest(int target, int flags) {
-    if (!decoder || decoder->SeekPending() || !decoder->IsOpen() || target > decoder->Available())
-        return;
-    decoder->RequestSeek(target, flags);
+// Back and forth by the arrow keys and the mouse's side buttons: to the keyframe before a step back
+// and after a step forward, so that each step really moves.
+void Win::Step(int seconds) {
+    playback->SeekTo(playback->Position() + seconds,
+                     seconds < 0 ? PlaybackSession::Backward : PlaybackSession::Forward);
 }
 
 void Win::PlayToggle() {
-    if (!decoder)
-        return;
     main->Controls(true);
-    if (decoder->StopRequested()) {
-        Indicate(false);
-        return;
-    }
-    const bool was = decoder->OutputPlaying();
-    decoder->SetPlaying(!was);
-    Indicate(!was);
-    // A user's pause is where a crash would hurt most to lose the place.
-    if (was && reported)
-        StorePosition();
+    playback->Toggle();
 }
 
 void Win::Indicate(bool on) {
-    playing = on;
-    main->Foot()->ShowPlaying(on);
-    if (on && media && !media->audio)
-        power.Create(QStringLiteral("NoDisplaySleepAssertion"), 255, QStringLiteral("Palying Video"));
-    else
-        power.Release();
+    main->ShowPlaying(on);
+    if (desktop)
+        desktop->KeepAwake(on && media && !media->audio);
     Publish();
 }
 
@@ -390,68 +405,60 @@ void Win::ConnectMediaKeys() {
     };
     c.quit = [this] { close(); };
     c.play = [this](bool on) {
-        if (media && current == media && playing != on)
+        if (media && current == media && playback->IsPlaying() != on)
             PlayToggle();
     };
     c.toggle = [this] {
         if (media && current == media)
             PlayToggle();
     };
-    c.stop = [this] { Stop(false, false); };
+    // Stops a medium; a running exam is not the desktop's to end.
+    c.stop = [this] {
+        if (media && current == media)
+            Stop(StopMode::ClearView);
+    };
     c.seekTo = [this](qint64 seconds) { Jump(static_cast<int>(seconds)); };
-    c.rate = [this](double rate) {
-        main->Foot()->Rate()->Slider()->setValue(
-            static_cast<int>(std::lround((rate - Configs::RateOf(0)) * 10)));
-    };
-    c.volume = [this](double volume) {
-        main->Foot()->Gain()->Slider()->setValue(static_cast<int>(std::lround(volume * 100)));
-    };
-    mpris = new Mpris(c, QStringLiteral("org.tarnel.TarnelPlayer"), this);
+    c.rate = [this](double rate) { main->SetRate(Configs::StepOf(rate)); };
+    c.volume = [this](double volume) { main->SetGain(static_cast<int>(std::lround(volume * 100))); };
+    desktop = std::make_unique<DesktopControls>(c);
     Publish();
 }
 
 void Win::Publish() {
-    if (!mpris)
+    if (!desktop)
         return;
     MediaState s;
     if (media && current == media) {
-        s.status = playing ? MediaState::Playing : MediaState::Paused;
+        s.status = playback->IsPlaying() ? MediaState::Playing : MediaState::Paused;
         s.id = QString::fromLatin1(media->id.toHex());
         s.title = media->title;
         s.duration = media->duration;
-        s.position = position;
-        s.course = courseName;
-        const QString picture = courseDir.filePath(QStringLiteral("data/") + main->DefaultPicture());
+        s.position = playback->Position();
+        s.course = course->Name();
+        const QString picture = QDir(course->DataFolder()).filePath(main->DefaultPicture());
         if (!main->DefaultPicture().isEmpty() && QFileInfo(picture).isFile())
             s.artUrl = QUrl::fromLocalFile(picture).toString();
     }
     s.rate = CONFS->Rate();
     s.minimumRate = Configs::RateOf(0);
-    s.maximumRate = Configs::RateOf(main->Foot()->Rate()->Slider()->maximum());
+    s.maximumRate = Configs::RateOf(main->RateSteps());
     s.volume = CONFS->pgain / 100.0;
-    mpris->Update(s);
+    desktop->Publish(s);
 }
 
 void Win::FocusChanged(bool active) {
-    if (!CONFS->ppause || !decoder)
+    if (!CONFS->ppause || !playback)
         return;
     main->Controls(true);
-    if (active && !decoder->StopRequested()) {
-        decoder->SetPlaying(true);
-        Indicate(true);
-        return;
-    }
-    if (!active && !decoder->StopRequested() && decoder->OutputRunning())
-        decoder->SetPlaying(false);
-    Indicate(false);
+    playback->Focus(active);
 }
 
 void Win::CloseSequence() {
     if (ExamActive())
         return;
     hide();
-    QCoreApplication::processEvents();
-    Stop(true, true);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    Stop(StopMode::Closing);
     CONFS->Store(Configs::Prate);
     CONFS->Store(Configs::Pgain);
     QCoreApplication::quit();
@@ -481,4 +488,24 @@ bool Win::DbError(const QSqlError& error) {
                     QStringLiteral("</div><div>") + error.text().toHtmlEscaped() + QStringLiteral("</div>"));
     TestSwitch::Answer(dialog);
     return true;
+}
+
+Decoder* Win::GetDecoder() const {
+    return playback->GetDecoder();
+}
+
+QNetworkAccessManager& Win::Net() {
+    return service->Net();
+}
+
+bool Win::IsPlaying() const {
+    return playback->IsPlaying();
+}
+
+const PowerAssertion& Win::Power() const {
+    return desktop->Power();
+}
+
+Mpris* Win::MediaKeys() const {
+    return desktop->MediaKeys();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include <atomic>
 
 #include <QByteArray>
@@ -55,6 +57,10 @@ public:
 
     // What the stored steps mean: the rate step 0..25 is 0.5x..3x, the volume 0..100 a gain.
     static double RateOf(int step) { return step * 0.1 + 0.5; }
+    // The step nearest to `rate`.
+    static int StepOf(double rate) { return static_cast<int>(std::lround((rate - RateOf(0)) * 10)); }
+    // The step of the normal rate, 1.0x; faster ones are computed, not recorded.
+    static constexpr int NormalRateStep = 5;
     double Rate() const { return RateOf(prate); }
     double Gain() const { return pgain * 0.01; }
 

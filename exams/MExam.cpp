@@ -115,6 +115,10 @@ qint64 MExam::Now() const {
 }
 
 void MExam::Show(WExam* shown) {
+    if (shown == exam && content && Running()) {
+        show();
+        return;
+    }
     if (shown == exam && content) {
         for (WQuestion* q : qAsConst(list))
             q->Clear();
@@ -262,6 +266,12 @@ void MExam::CheckWait() {
     }
 }
 
+void MExam::Leave() {
+    ++serial;
+    if (start)
+        start->SetBusy(false);
+}
+
 void MExam::Request() {
     if (exam->passed || !exam->online) {
         Begin();
@@ -270,11 +280,22 @@ void MExam::Request() {
     start->SetBusy(true);
     serverError->hide();
     const int asked = serial;
+    const QByteArray id = exam->id;
+    const qint64 minutes = exam->wait;
     QPointer<MExam> self(this);
-    host->ExamCheck(exam->id, [self, asked](int error, qint64 wait) {
-        if (self && self->serial == asked)
+    host->ExamCheck(id, [self, asked, id, minutes](int error, qint64 wait) {
+        if (!self)
+            return;
+        if (self->serial == asked && self->exam)
             self->Checked(error, wait);
+        else
+            self->CheckedLate(id, minutes, error, wait);
     });
+}
+
+void MExam::CheckedLate(const QByteArray& id, qint64 minutes, int error, qint64 wait) {
+    if (error == 0 && wait > 0)
+        StoreBase(id, Now() + std::min(wait, MaxServerWait) - minutes * SecondsPerMinute);
 }
 
 void MExam::Checked(int error, qint64 wait) {
@@ -295,8 +316,12 @@ void MExam::Checked(int error, qint64 wait) {
 }
 
 void MExam::StoreBase(qint64 base) {
-    StoreMeta(exam->id, BaseKey, base);
-    StoreMeta(exam->id, StoredAtKey, Now());
+    StoreBase(exam->id, base);
+}
+
+void MExam::StoreBase(const QByteArray& id, qint64 base) {
+    StoreMeta(id, BaseKey, base);
+    StoreMeta(id, StoredAtKey, Now());
 }
 
 void MExam::Begin() {

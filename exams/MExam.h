@@ -27,8 +27,12 @@ public:
 
     MExam(ExamHost* host, QWidget* parent);
 
-    // Shows `exam`; the same exam again only clears the chosen options.
+    // Shows `exam`; the same exam again only clears the chosen options, unless it runs: then it is
+    // shown as it stands.
     void Show(WExam* exam);
+    // The learner turned to something else: a start check still on its way starts nothing when it
+    // answers (its retake wait is still kept), and the start button is free again.
+    void Leave();
     // The open course's data folder, where question pictures lie.
     void SetFolder(const QString& folder) { this->folder = folder; }
     // Seconds since the epoch; tests set a clock of their own.
@@ -70,11 +74,14 @@ private:
     void CheckWait();
     void Request();
     void Checked(int error, qint64 wait);
+    // A start check that answered after the learner left: only its retake wait is kept.
+    void CheckedLate(const QByteArray& id, qint64 minutes, int error, qint64 wait);
     void Begin();
     void Finish();
     QByteArray ResultData(int correct) const;
     void Countdown(qint64 seconds);
     void StoreBase(qint64 base);
+    void StoreBase(const QByteArray& id, qint64 base);
     qint64 Now() const;
 
     ExamHost* host;
@@ -98,5 +105,5 @@ private:
     QTimer* waitTimer = nullptr;
     qint64 remaining = 0; // seconds of the time limit the next tick shows
     qint64 waitLeft = 0;  // seconds of the wait the next tick shows
-    int serial = 0;       // of the content widget, so a late start check finds its exam gone
+    int serial = 0;       // of the exam's visit, so a start check that answers too late finds it over
 };

@@ -4,7 +4,6 @@
 
 class QSqlError;
 class QWidget;
-class WMain;
 
 // What the side panel and the course list ask of the window that holds them. The main window
 // implements it; the panel finds it as its own top-level window, so a panel shown anywhere else
@@ -15,8 +14,9 @@ public:
     virtual void Course(const QByteArray& lid, const QByteArray& cid) = 0;
     // Shows the database error dialog and returns true, unless `error` is none.
     virtual bool DbError(const QSqlError& error) = 0;
-    // The player view, whose overlays give way to the logo screen when a panel page changes.
-    virtual WMain* Main() const = 0;
+    // A panel page of its own took the panel: the player area falls back to its logo, unless what it
+    // shows may not be left (a running exam).
+    virtual void Idle() = 0;
 
     // The host of `widget`'s window, or none.
     static LibraryHost* Of(const QWidget* widget);

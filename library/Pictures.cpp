@@ -1,6 +1,5 @@
 #include "library/Pictures.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -34,7 +33,6 @@ bool Pictures::Safe(const QString& name) {
 }
 
 void Pictures::Image(const QString& name, const std::function<void()>& done) {
-    QCoreApplication::processEvents();
     if (name.isEmpty() || !Safe(name)) {
         done();
         return;

@@ -95,6 +95,9 @@ void WContent::Build() {
         row->addWidget(timeLabel);
     }
 
+    if (type == EXAM && static_cast<WExam*>(this)->damaged)
+        nameLabel->setStyleSheet(QStringLiteral("color: #999"));
+
     typeLabel = new QLabel(first);
     typeLabel->setPixmap(Icon::Icons.value(pendingIcon));
     row->addWidget(typeLabel);
@@ -273,4 +276,12 @@ WExam::WExam(int number, const QJsonObject& item, WSegment* segment, WExam* preq
     wait = setting("wait", MaxMinutes);
     items = item.value(QLatin1String("items")).toArray();
     count = items.size();
+    damaged = !ValidId(item.value(QLatin1String("_id")));
+    for (const QJsonValue& question : qAsConst(items))
+        damaged = damaged || !ValidId(question.toObject().value(QLatin1String("_id")));
+}
+
+bool WExam::ValidId(const QJsonValue& id) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{24}$"));
+    return id.isString() && hex.match(id.toString()).hasMatch();
 }

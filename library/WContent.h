@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonValue>
 #include <QString>
 #include <QVector>
 
@@ -127,4 +128,10 @@ public:
     qint64 wait = 0;  // minutes before a retake
     QJsonArray items; // the questions
     int count = 0;
+    // The exam's or one of its questions' "_id" is not 24 hexadecimal digits: its result could not
+    // be reported as the service reads it, so the exam is offered as unavailable and never starts.
+    bool damaged = false;
+
+    // Whether `id` is an identifier the service's records can carry: 24 hexadecimal digits.
+    static bool ValidId(const QJsonValue& id);
 };

@@ -6,12 +6,12 @@
 #include "library/SCourse.h"
 #include "library/SCourses.h"
 #include "library/SImport.h"
-#include "ui/WMain.h"
 #include "widgets/BButton.h"
 #include "widgets/WDialog.h"
-#include "widgets/WLogo.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -107,7 +107,7 @@ void WSide::Home() {
     if (count > 0) {
         box->addStretch();
         courses->show();
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         courses->setEnabled(true);
         return;
     }
@@ -116,11 +116,8 @@ void WSide::Home() {
 }
 
 void WSide::Idle() {
-    LibraryHost* host = LibraryHost::Of(this);
-    if (WMain* main = host ? host->Main() : nullptr) {
-        main->HideAll();
-        main->Logo()->show();
-    }
+    if (LibraryHost* host = LibraryHost::Of(this))
+        host->Idle();
 }
 
 void WSide::Download() {
@@ -145,6 +142,17 @@ void WSide::Add() {
     courses->hide();
     adder->Prepare(false);
     adder->show();
+}
+
+void WSide::ShowCourse(const QDir& dir, const QJsonObject& info, const QJsonArray& data,
+                       const QJsonObject& user) {
+    courses->setEnabled(false);
+    // The list shows itself disabled before the course is built; the learner's input waits.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    courses->hide();
+    adder->hide();
+    settings->hide();
+    course->Course(dir, info, data, user);
 }
 
 bool WSide::Import(const QString& path) {

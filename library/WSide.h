@@ -2,6 +2,9 @@
 
 #include <QFrame>
 
+class QDir;
+class QJsonArray;
+class QJsonObject;
 class QVBoxLayout;
 class SCourse;
 class SCourses;
@@ -22,6 +25,9 @@ public:
     void Setting();
     // The page for adding courses, with its way back to the list.
     void Add();
+    // The course page takes the panel with the course in `dir` built from its description.
+    void ShowCourse(const QDir& dir, const QJsonObject& info, const QJsonArray& data,
+                    const QJsonObject& user);
 
     // Adds the library entry of the license file at `path`. A bad file is explained in a dialog
     // and changes nothing. On success the list is rebuilt, unless a course is open or opening:

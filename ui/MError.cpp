@@ -119,6 +119,9 @@ void MError::Show(int code, int value, const QString& text) {
     case failure::ExamLocked:
         Show(tr("App Exam."), QString(), EXAM, QString());
         return;
+    case failure::ExamDamaged:
+        Show(tr("Exam Damaged."), QString(), SUPPORT, QString());
+        return;
     case failure::FileOpen:
         Show(tr("File Open %1.").arg(bidi::Ltr(value)), QStringLiteral("errors#fopen"), RETRY,
              tr("Err Help"));

@@ -52,5 +52,5 @@ void WGain::enterEvent(QEvent*) {
 void WGain::leaveEvent(QEvent*) {
     slider->hide();
     setFixedWidth(42);
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -6,8 +6,11 @@
 #include "ui/MError.h"
 #include "ui/MLoad.h"
 #include "ui/WFoot.h"
+#include "ui/WGain.h"
 #include "ui/WHead.h"
+#include "ui/WRate.h"
 #include "widgets/BButton.h"
+#include "widgets/LTime.h"
 #include "widgets/WLogo.h"
 
 #include <QCoreApplication>
@@ -51,6 +54,12 @@ void WMain::Init(QWidget* pictureViewer, QWidget* textViewer, QWidget* examScree
 
     logo->raise();
     head->raise();
+
+    connect(foot->Play(), &QPushButton::clicked, this, &WMain::PlayPressed);
+    connect(foot->Position(), &QSlider::valueChanged, this, &WMain::PositionChosen);
+    connect(foot->Gain()->Slider(), &QSlider::valueChanged, this, &WMain::GainChosen);
+    connect(foot->Rate()->Slider(), &QSlider::valueChanged, this, &WMain::RateChosen);
+    connect(foot->Side(), &QPushButton::clicked, this, &WMain::SidePressed);
 
     ready = true;
     HideAll();
@@ -196,4 +205,59 @@ void WMain::resizeEvent(QResizeEvent*) {
     side->move(w - 48, h - 48);
     foot->move(0, h - foot->height());
     foot->setFixedWidth(w);
+}
+
+void WMain::SetGain(int step) {
+    foot->Gain()->Slider()->setValue(step);
+}
+
+void WMain::StepGain(int by) {
+    SetGain(foot->Gain()->Slider()->value() + by);
+}
+
+void WMain::SetRate(int step) {
+    foot->Rate()->Slider()->setValue(step);
+}
+
+void WMain::StepRate(int by) {
+    SetRate(foot->Rate()->Slider()->value() + by);
+}
+
+int WMain::RateSteps() const {
+    return foot->Rate()->Slider()->maximum();
+}
+
+void WMain::ShowRate(double rate) {
+    foot->Rate()->Label()->setText(QString::asprintf("%01.1fx", rate));
+}
+
+void WMain::ShowMedium(int duration, const Chapters* chapters, const QString& title) {
+    WSlider* slider = foot->Position();
+    {
+        const QSignalBlocker block(slider);
+        slider->setMaximum(duration);
+        slider->setValue(0);
+    }
+    slider->SetBuffered(0);
+    foot->SetChapters(chapters);
+    foot->SetTitle(title);
+    foot->Time()->SetDuration(duration);
+}
+
+void WMain::ShowBuffered(int seconds) {
+    WSlider* slider = foot->Position();
+    slider->SetBuffered(slider->maximum() > 0 ? double(seconds) / slider->maximum() : 0);
+}
+
+void WMain::ShowPosition(int seconds) {
+    foot->Playing(seconds);
+}
+
+void WMain::ShowPlaying(bool on) {
+    foot->ShowPlaying(on);
+}
+
+void WMain::EndLoading() {
+    if (load->Shown())
+        load->Stop();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Chapter.h"
+
 #include <QIcon>
 #include <QSize>
 #include <QWidget>
@@ -40,6 +42,25 @@ public:
     // so while the painter draws the video), by making its system window again: it blinks once.
     void GiveWindowOpenGl();
 
+    // The footer's controls, as the learner's intents. Moving a slider from here signals its choice
+    // like a drag does.
+    void SetGain(int step);
+    void StepGain(int by);
+    void SetRate(int step);
+    void StepRate(int by);
+    // The rate slider's highest step.
+    int RateSteps() const;
+    // The rate as its label writes it ("1.5x").
+    void ShowRate(double rate);
+    // A new medium in the footer: its length, chapters (owned by the medium) and title, the
+    // position slider at its start with nothing buffered yet.
+    void ShowMedium(int duration, const Chapters* chapters, const QString& title);
+    // The seconds of the medium that have arrived, shown on the position slider.
+    void ShowBuffered(int seconds);
+    // The per-second position, and whether it plays (the play button's picture).
+    void ShowPosition(int seconds);
+    void ShowPlaying(bool on);
+
     bool Ready() const { return ready; }
     bool Narrow() const { return narrow; }
     void SetNarrow(bool value) { narrow = value; }
@@ -74,11 +95,21 @@ public:
     QWidget* Text() const { return text; }
     QWidget* Exam() const { return exam; }
 
+Q_SIGNALS:
+    // What the learner chose with the footer's controls.
+    void PlayPressed();
+    void PositionChosen(int seconds);
+    void GainChosen(int step);
+    void RateChosen(int step);
+    void SidePressed();
+
 public Q_SLOTS:
     // A decoded video frame; the renderer owns it from here on.
     void Paint(AVFrame* frame);
     // Loading progress below 1 shows the loading overlay with `text`; 1 or more ends it.
     void Loading(double x, const QString& text);
+    // Ends the loading display if it shows; an error shown meanwhile stays.
+    void EndLoading();
 
 private:
     bool ready = false;

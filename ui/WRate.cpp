@@ -31,5 +31,5 @@ void WRate::enterEvent(QEvent*) {
 void WRate::leaveEvent(QEvent*) {
     slider->hide();
     setFixedWidth(36);
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -192,6 +192,10 @@
       <source>App Play %1.</source>
       <translation>حدث الخطأ %1 أثناء تشغيل الملف.</translation>
     </message>
+    <message>
+      <source>Exam Damaged.</source>
+      <translation>لا يمكن أداء هذا الاختبار: وصفه في الدورة تالف. يمكن للدعم المساعدة.</translation>
+    </message>
   </context>
   <context>
     <name>License</name>

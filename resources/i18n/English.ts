@@ -196,6 +196,10 @@
       <source>App Play %1.</source>
       <translation>Error %1 occured while playing the file.</translation>
     </message>
+    <message>
+      <source>Exam Damaged.</source>
+      <translation>This exam cannot be taken: its description in the course is damaged. Support can help.</translation>
+    </message>
   </context>
   <context>
     <name>License</name>

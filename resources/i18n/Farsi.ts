@@ -196,6 +196,10 @@
       <source>App Play %1.</source>
       <translation>هنگام پخش فایل خطای %1 رخ داد.</translation>
     </message>
+    <message>
+      <source>Exam Damaged.</source>
+      <translation>این آزمون قابل برگزاری نیست: شرح آن در دوره خراب است. پشتیبانی می‌تواند کمک کند.</translation>
+    </message>
   </context>
   <context>
     <name>License</name>

@@ -196,6 +196,10 @@
       <source>App Play %1.</source>
       <translation>لە کاتی لێدانی فایلەکەدا هەڵەی %1 ڕوویدا.</translation>
     </message>
+    <message>
+      <source>Exam Damaged.</source>
+      <translation>ئەم تاقیکردنەوەیە ناکرێت: وەسفەکەی لە خولەکەدا تێکچووە. پشتگیری دەتوانێت یارمەتی بدات.</translation>
+    </message>
   </context>
   <context>
     <name>License</name>

@@ -13,6 +13,7 @@
 #include "library/WContent.h"
 #include "library/WPane.h"
 #include "library/WSide.h"
+#include "platform/PowerAssertion.h"
 #include "playback/Decoder.h"
 #include "settings/SSettings.h"
 #include "tools/tarnel-remote/Simulator.h"
@@ -301,7 +302,7 @@ private Q_SLOTS:
         QVERIFY(win.IsPlaying());
         QVERIFY(win.Power().Held());
         QTRY_VERIFY_WITH_TIMEOUT(win.Main()->Foot()->Position()->value() >= 7, Scaled(20000));
-        win.Stop(false, false);
+        win.Stop(Win::StopMode::ClearView);
         QVERIFY(!win.IsPlaying());
         QVERIFY(!win.Power().Held());
         const int stored = Value(QString("SELECT num FROM metas WHERE id = x'%1'").arg(kVid)).toInt();

@@ -2,8 +2,10 @@
 // start checks and result reports through it. The screen's clock is set by the tests, and its
 // timers are stopped and ticked by hand, except in the one test of the real second.
 #include "WinWorld.h"
+#include "app/Screen.h"
 #include "app/Win.h"
 #include "base/Configs.h"
+#include "base/Failure.h"
 #include "exams/BLoad.h"
 #include "exams/MExam.h"
 #include "exams/WQuestion.h"
@@ -11,6 +13,7 @@
 #include "library/SCourse.h"
 #include "library/WContent.h"
 #include "library/WSide.h"
+#include "platform/Mpris.h"
 #include "tools/tarnel-remote/Simulator.h"
 #include "ui/MError.h"
 #include "ui/WMain.h"
@@ -26,6 +29,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -38,15 +43,17 @@ using namespace wintest;
 
 namespace {
 
-const char kThree[] = "e10000000000000000000001";  // 3 questions, mark 50, wait 90, prerequisite
-const char kEight[] = "e20000000000000000000002";  // 8 questions
-const char kTimed[] = "e30000000000000000000003";  // time 1
-const char kOnline[] = "e40000000000000000000004"; // online, 2 questions, wait 10
-const char kWide[] = "e50000000000000000000005";   // odd options and pictures
-const char kMany[] = "e60000000000000000000006";   // 130 questions
-const char kEmpty[] = "e70000000000000000000007";  // no questions
-const char kAfter[] = "abababababababababababab";  // behind kThree
-const qint64 kNow = 1800000000;                    // the tests' clock
+const char kThree[] = "e10000000000000000000001";       // 3 questions, mark 50, wait 90, prerequisite
+const char kEight[] = "e20000000000000000000002";       // 8 questions
+const char kTimed[] = "e30000000000000000000003";       // time 1
+const char kOnline[] = "e40000000000000000000004";      // online, 2 questions, wait 10
+const char kWide[] = "e50000000000000000000005";        // odd options and pictures
+const char kMany[] = "e60000000000000000000006";        // 130 questions
+const char kEmpty[] = "e70000000000000000000007";       // no questions
+const char kAfter[] = "abababababababababababab";       // behind kThree
+const char kShort[] = "e8000000000000000000008";        // 23 digits: no id the service can read
+const char kBadQuestion[] = "e90000000000000000000009"; // one of its questions has a short id
+const qint64 kNow = 1800000000;                         // the tests' clock
 
 QString QuestionId(int exam, int n) {
     return QStringLiteral("%1%2").arg(exam, 2, 16, QLatin1Char('0')).arg(n, 22, 16, QLatin1Char('0'));
@@ -65,6 +72,15 @@ QJsonArray Questions(int exam, int count, int options = 4) {
         items.append(QJsonObject{{"_id", QuestionId(exam, n)},
                                  {"desc", QStringLiteral("question %1").arg(n)},
                                  {"opts", Options(options)}});
+    return items;
+}
+
+// Two questions, the second with an id one digit short.
+QJsonArray BadQuestions() {
+    QJsonArray items = Questions(9, 2);
+    QJsonObject second = items[1].toObject();
+    second["_id"] = second["_id"].toString().left(23);
+    items[1] = second;
     return items;
 }
 
@@ -96,6 +112,24 @@ QString Plain(const QLabel* label) {
     return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
 }
 
+// Counts the window's service answers that `match` picks, as they arrive.
+class Answers : public QObject {
+public:
+    Answers(QNetworkAccessManager& net, std::function<bool(QNetworkReply*)> match) {
+        connect(&net, &QNetworkAccessManager::finished, this,
+                [this, match](QNetworkReply* reply) { count += match(reply) ? 1 : 0; });
+    }
+    int count = 0;
+};
+
+bool IsStartCheck(QNetworkReply* reply) {
+    return reply->hasRawHeader("x-wait");
+}
+
+bool IsUpdateCheck(QNetworkReply* reply) {
+    return reply->url().path() == "/player/";
+}
+
 qint64 Meta(const char* id, int key = 0) {
     QSqlQuery q;
     q.prepare("SELECT num FROM metas WHERE id=? AND key=?");
@@ -121,6 +155,32 @@ class TestWinExam : public QObject {
             return nullptr;
         win->Exam()->SetClock([this] { return now; });
         return win;
+    }
+
+    static WExam* Named(Win& win, const QString& name) {
+        for (WExam* e : win.Side()->course->findChildren<WExam*>())
+            if (e->name == name.toLower())
+                return e;
+        return nullptr;
+    }
+
+    static WMedia* Clip(Win& win) {
+        for (WMedia* m : win.Side()->course->findChildren<WMedia*>())
+            if (m->id == QByteArray::fromHex(kVid))
+                return m;
+        return nullptr;
+    }
+
+    // The running exam is on the screen as it was: its item current, its answers kept.
+    static void StillRunning(Win& win, MExam* screen, WExam* item) {
+        QVERIFY(screen->isVisible());
+        QVERIFY(screen->Running());
+        QCOMPARE(screen->Current(), item);
+        QCOMPARE(win.Current(), static_cast<WContent*>(item));
+        QCOMPARE(win.Area()->State(), Screen::Shows::Exam);
+        QVERIFY(!win.Main()->Error()->isVisible());
+        QCOMPARE(screen->QuestionList().at(0)->Chosen(), 1);
+        QCOMPARE(screen->QuestionList().at(1)->Chosen(), 0);
     }
 
     static WExam* Find(Win& win, const char* id) {
@@ -188,6 +248,8 @@ private Q_SLOTS:
             Exam(kWide, "Wide", {{"mark", "fifty"}}, wide),
             Exam(kMany, "Many", {{"mark", 100}, {"online", 1}}, Questions(6, 130)),
             Exam(kEmpty, "Empty", {{"mark", 50}}, QJsonArray()),
+            Exam(kShort, "Short", {{"mark", 50}}, Questions(8, 2)),
+            Exam(kBadQuestion, "BadQuestion", {{"mark", 50}}, BadQuestions()),
             Exam(kThree, "Three", {{"mark", 50}, {"wait", 90}, {"preq", 1}}, Questions(1, 3)),
             QJsonObject{{"type", "vid"},
                         {"_id", kAfter},
@@ -707,6 +769,194 @@ private Q_SLOTS:
         Click(screen->EndButton());
         win->Start(Find(*win, kThree));
         QCOMPARE(win->Current(), static_cast<WContent*>(Find(*win, kThree)));
+    }
+
+    // A start check answered after the learner turned away starts nothing and touches nothing but
+    // the retake wait it may carry.
+    void aLateStartCheckStartsNothing_data() {
+        QTest::addColumn<QString>("away");
+        QTest::addColumn<qint64>("wait");
+        QTest::newRow("another content") << "content" << qint64(0);
+        QTest::newRow("another content, x-wait") << "content" << qint64(120);
+        QTest::newRow("course closed") << "back" << qint64(0);
+        QTest::newRow("course reopened") << "reopen" << qint64(0);
+        QTest::newRow("course reopened, x-wait") << "reopen" << qint64(120);
+    }
+
+    void aLateStartCheckStartsNothing() {
+        QFETCH(QString, away);
+        QFETCH(qint64, wait);
+        auto win = Open();
+        QVERIFY(win);
+        world.Script(
+            QStringLiteral(R"({"x_wait": %1, "rules": [{"host": "service", "kind": 50, "hold": true}]})")
+                .arg(wait)
+                .toUtf8());
+        Answers checks(win->Net(), IsStartCheck);
+        MExam* screen = Show(*win, Find(*win, kOnline));
+        QVERIFY(screen);
+        Click(screen->StartButton());
+        QTRY_COMPARE_WITH_TIMEOUT(world.sim->Held(), 1, Scaled(5000));
+        if (away == "content") {
+            QTest::mouseClick(Find(*win, kEight), Qt::LeftButton);
+            QCOMPARE(screen->Current(), Find(*win, kEight));
+        } else {
+            QTest::mouseClick(win->Side()->course->back, Qt::LeftButton);
+            QVERIFY(!win->CourseOpen());
+            if (away == "reopen") {
+                win->Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
+                QTRY_VERIFY_WITH_TIMEOUT(win->Side()->course->isVisible() && win->CourseOpen(),
+                                         Scaled(10000));
+            }
+        }
+        world.sim->Release();
+        QTRY_COMPARE_WITH_TIMEOUT(checks.count, 1, Scaled(5000));
+        QVERIFY(!screen->Running());
+        for (WExam* e : win->findChildren<WExam*>())
+            QVERIFY(!e->running);
+        QCOMPARE(screen->ExamTimer()->isActive(), false);
+        QCOMPARE(Meta(kOnline), wait > 0 ? kNow + wait - 10 * 60 : qint64(-1));
+        // Nothing holds the window: every content, the way back and the close answer at once.
+        QVERIFY(!win->findChild<WDialog*>());
+        if (away == "content") {
+            win->Start(Find(*win, kThree));
+            QCOMPARE(win->Current(), static_cast<WContent*>(Find(*win, kThree)));
+        }
+        // The online exam shown again starts afresh: no spinner left from the dropped check.
+        MExam* again = Show(*win, Find(*win, kOnline));
+        QVERIFY(again);
+        QVERIFY(!again->StartButton()->Busy());
+        QVERIFY(!again->Running());
+        win->close();
+        QVERIFY(!win->findChild<WDialog*>());
+    }
+
+    // What happens around a running exam never hides it or ends it, and its item brings it back.
+    void nothingHidesARunningExam_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("deleting the last medium played") << "remove";
+        QTest::newRow("a late update notice") << "update";
+        QTest::newRow("the desktop's stop") << "desktop stop";
+        QTest::newRow("the desktop's play toggle") << "desktop toggle";
+        QTest::newRow("a failure to show") << "failure";
+        QTest::newRow("the side panel going idle") << "idle";
+        QTest::newRow("a license handed over") << "import";
+        QTest::newRow("the course refreshed again") << "retry";
+    }
+
+    void nothingHidesARunningExam() {
+        QFETCH(QString, action);
+        if (action == "update")
+            world.Script(
+                R"({"update": "32-35", "rules": [{"host": "service", "path": "/player/", "hold": true}]})");
+        auto win = Open();
+        QVERIFY(win);
+        Answers updates(win->Net(), IsUpdateCheck);
+        WMedia* clip = Clip(*win);
+        QVERIFY(clip);
+        if (action == "remove") {
+            win->Start(clip);
+            QCOMPARE(win->CurrentMedia(), clip);
+        }
+        WExam* item = Find(*win, kEight);
+        MExam* screen = Show(*win, item);
+        QVERIFY(screen);
+        Begin(screen);
+        Answer(screen, {1, 0});
+        if (action == "remove") {
+            win->Remove(clip);
+        } else if (action == "update") {
+            QTRY_COMPARE_WITH_TIMEOUT(world.sim->Held(), 1, Scaled(5000));
+            world.sim->Release();
+            QTRY_COMPARE_WITH_TIMEOUT(updates.count, 1, Scaled(5000));
+            QVERIFY(win->Area()->NoticeHeld());
+        } else if (action == "desktop stop") {
+            win->MediaKeys()->Controls().stop();
+        } else if (action == "desktop toggle") {
+            win->MediaKeys()->Controls().toggle();
+            win->MediaKeys()->Controls().play(true);
+        } else if (action == "failure") {
+            win->Error(failure::FileRead, 2, QString());
+        } else if (action == "idle") {
+            win->Idle();
+        } else if (action == "retry") {
+            win->RetryCourse();
+        } else {
+            const QString license = world.Path() + "/other.license";
+            QVERIFY(WriteFile(
+                license, Json(QJsonObject{
+                             {"lid", "0f0f0f0f0f0f0f0f0f0f0f0f"},
+                             {"info", QJsonObject{{"name", "Other"}}},
+                             {"user", QJsonObject()},
+                             {"courses", QJsonArray{QJsonObject{{"cid", "1f1f1f1f1f1f1f1f1f1f1f1f"},
+                                                                {"info", QJsonObject{{"name", "O"}}}}}}})));
+            QVERIFY(win->Side()->Import(license));
+        }
+        QTest::qWait(50);
+        StillRunning(*win, screen, item);
+        QVERIFY(win->Side()->course->isVisible());
+        // The exam's own item shows it as it stands.
+        QTest::mouseClick(item, Qt::LeftButton);
+        StillRunning(*win, screen, item);
+        // Only the hand-over and the refresh have something to say ("Import Later.", "Exam Active.").
+        QVERIFY(!win->findChild<WDialog*>() || action == "import" || action == "retry");
+        Click(screen->EndButton());
+        QVERIFY(!screen->Running());
+        if (action == "update") {
+            // The held notice answers the learner's next step, once.
+            QTest::mouseClick(Find(*win, kThree), Qt::LeftButton);
+            QVERIFY(win->Main()->Error()->isVisible());
+            QCOMPARE(win->Area()->State(), Screen::Shows::Failure);
+            QVERIFY(!win->Area()->NoticeHeld());
+            QTest::mouseClick(Find(*win, kThree), Qt::LeftButton);
+            QCOMPARE(win->Current(), static_cast<WContent*>(Find(*win, kThree)));
+        }
+    }
+
+    // Building an exam runs no pending event: a click already queued is handled after, in order.
+    void aClickQueuedDuringAnExamsBuildWaitsForIt() {
+        auto win = Open();
+        QVERIFY(win);
+        WExam* wide = Find(*win, kWide);
+        WExam* eight = Find(*win, kEight);
+        const QPoint at = eight->rect().center();
+        QCoreApplication::postEvent(eight,
+                                    new QMouseEvent(QEvent::MouseButtonRelease, at, eight->mapToGlobal(at),
+                                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        win->Start(wide);
+        QCOMPARE(win->Current(), static_cast<WContent*>(wide));
+        QCOMPARE(win->Exam()->Current(), wide);
+        QCOMPARE(win->Exam()->QuestionList().size(), 7);
+        QTRY_COMPARE_WITH_TIMEOUT(win->Current(), static_cast<WContent*>(eight), Scaled(5000));
+        QCOMPARE(win->Exam()->Current(), eight);
+        QCOMPARE(win->Exam()->QuestionList().size(), 8);
+    }
+
+    // An exam whose ids the service could not read back is offered as unavailable and never starts.
+    void examsWithDamagedIdsAreUnavailable_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("exam id one digit short") << "Short";
+        QTest::newRow("question id one digit short") << "BadQuestion";
+    }
+
+    void examsWithDamagedIdsAreUnavailable() {
+        QFETCH(QString, name);
+        auto win = Open();
+        QVERIFY(win);
+        WExam* item = Named(*win, name);
+        QVERIFY(item);
+        QVERIFY(item->damaged);
+        QVERIFY(!Find(*win, kEight)->damaged);
+        QTest::mouseClick(item, Qt::LeftButton);
+        QVERIFY(!win->Exam()->isVisible());
+        QVERIFY(win->Exam()->Current() != item);
+        QVERIFY(win->Current() != item);
+        MError* error = win->Main()->Error();
+        QVERIFY(error->isVisible());
+        QVERIFY(error->Support()->isVisible());
+        QVERIFY2(Plain(error->Message()).contains("cannot be taken"), qPrintable(Plain(error->Message())));
+        QTest::qWait(100);
+        QCOMPARE(Checks(world), 0);
     }
 
     void optionsFillTheGridAtRandom() {

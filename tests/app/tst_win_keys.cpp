@@ -9,6 +9,7 @@
 #include "library/SCourse.h"
 #include "library/WContent.h"
 #include "library/WSide.h"
+#include "platform/PowerAssertion.h"
 #include "playback/Decoder.h"
 #include "playback/Player.h"
 #include "support/MediaFixtures.h"

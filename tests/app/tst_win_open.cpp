@@ -1,6 +1,7 @@
 // Opening a course in the main window: the refresh against the simulated service, what the
 // database keeps of each answer, what the window shows, and the watch reports that outlive it.
 #include "WinWorld.h"
+#include "app/ServiceClient.h"
 #include "app/Win.h"
 #include "base/Configs.h"
 #include "library/License.h"
@@ -56,7 +57,7 @@ QByteArray Compact(const QJsonArray& a) {
 
 // "sec": the revision, big-endian, then the course identifier; cut to `bytes`.
 QString Sec(qint64 revision, int bytes = 20) {
-    return QString::fromLatin1((Win::Num2Buf<qint64>(revision) + Id(kCid)).left(bytes).toBase64());
+    return QString::fromLatin1((ServiceClient::Number<qint64>(revision) + Id(kCid)).left(bytes).toBase64());
 }
 
 QList<remote::Request> Sent(const remote::Simulator& sim, int kind) {

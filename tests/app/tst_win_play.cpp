@@ -4,6 +4,7 @@
 // view's buttons.
 #include "WinPlayback.h"
 #include "WinWorld.h"
+#include "app/PlaybackSession.h"
 #include "app/Win.h"
 #include "base/Configs.h"
 #include "base/Edition.h"
@@ -15,6 +16,7 @@
 #include "library/SCourse.h"
 #include "library/WContent.h"
 #include "library/WSide.h"
+#include "platform/PowerAssertion.h"
 #include "playback/Decoder.h"
 #include "support/MediaFixtures.h"
 #include "ui/MError.h"
@@ -271,7 +273,7 @@ private Q_SLOTS:
         QVERIFY(reports.First(seen, [](int s, bool) { return s >= 1; }) >= 0); // they did arrive late
         QCOMPARE(slider->value(), 0);
         QCOMPARE(win.Current(), static_cast<WContent*>(other));
-        win.Stop(false, false);
+        win.Stop(Win::StopMode::ClearView);
         QCOMPARE(Stored(kLong), 10);
         QCOMPARE(QueuedSpans(kLong), QString("none"));
     }
@@ -317,7 +319,7 @@ private Q_SLOTS:
         WSlider* slider = win.Main()->Foot()->Position();
         QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= at + 1, Scaled(10000));
         const int p = slider->value();
-        win.Stop(false, false);
+        win.Stop(Win::StopMode::ClearView);
         QCOMPARE(Stored(kLong), p);
     }
 
@@ -351,14 +353,14 @@ private Q_SLOTS:
                 sought = true;
                 slider->setValue(seekTo);
             } else if (seconds == stopAt && queued.isEmpty() && (seekAt < 0 || sought)) {
-                win.Stop(false, false);
+                win.Stop(Win::StopMode::ClearView);
                 queued = QueuedSpans(kLong); // before the service acknowledges and deletes it
             }
         };
         QVERIFY(Play(win, reports, "Long"));
         QTRY_VERIFY_WITH_TIMEOUT(!queued.isEmpty(), Scaled(30000));
         QCOMPARE(queued, expected);
-        QVERIFY(win.Spans().isEmpty());
+        QVERIFY(win.Playback()->History().Spans().isEmpty());
         if (seekAt >= 0) // the seek really landed where it was asked to
             QVERIFY(qAbs(reports.AfterSeek(0) - seekTo) <= 1);
     }
@@ -413,7 +415,7 @@ private Q_SLOTS:
             storedAt = Stored(kLong);
             landedAt = reports.AfterSeek(0);
             QCOMPARE(QueuedSpans(kLong), QString("none"));
-            win.Stop(false, false);
+            win.Stop(Win::StopMode::ClearView);
             // The stop queued the final report and dropped the kept one in one step: nothing doubles.
             QCOMPARE(Value("SELECT COUNT(*) FROM metas WHERE key = 2").toInt(), 0);
             QTRY_COMPARE_WITH_TIMEOUT(ReceivedSpans(world).size(), 1, Scaled(10000));
@@ -645,7 +647,7 @@ private Q_SLOTS:
         QVERIFY(queue->Paused());
         QTRY_VERIFY_WITH_TIMEOUT(win.IsPlaying(), Scaled(15000));
 
-        win.Stop(false, false);
+        win.Stop(Win::StopMode::ClearView);
         QVERIFY(!queue->Paused());
         QTRY_VERIFY_WITH_TIMEOUT(queue->Downloader()->Busy(), Scaled(5000));
         QCOMPARE(queue->Entries().size(), 1);

@@ -2,6 +2,7 @@
 // course still opens with what the library holds, and what the answer cannot say (a description
 // of the wrong shape, an entry description that is no object) leaves the stored rows as they were.
 #include "WinWorld.h"
+#include "app/ServiceClient.h"
 #include "app/Win.h"
 #include "base/Configs.h"
 #include "library/SCourse.h"
@@ -42,9 +43,9 @@ QByteArray Compact(const QJsonArray& a) {
 
 // "sec": the revision, big-endian, then the course identifier.
 QString Sec(qint64 revision, int padding = 12) {
-    return QString::fromLatin1(
-        (Win::Num2Buf<qint64>(revision) + Id(kCid) + QByteArray(padding - 12 > 0 ? padding - 12 : 0, 'x'))
-            .toBase64());
+    return QString::fromLatin1((ServiceClient::Number<qint64>(revision) + Id(kCid) +
+                                QByteArray(padding - 12 > 0 ? padding - 12 : 0, 'x'))
+                                   .toBase64());
 }
 
 QString Page(const Win& win) {

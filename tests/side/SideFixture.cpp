@@ -7,6 +7,7 @@
 #include "library/WSide.h"
 #include "ui/WMain.h"
 #include "widgets/WDialog.h"
+#include "widgets/WLogo.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -32,6 +33,11 @@ Host::Host() : main(new WMain(this)), side(new WSide(this)) {
     side->setFixedWidth(350);
     resize(900, 600);
     main->Init(new MImage(main), new MText(main), new MExam(nullptr, main));
+}
+
+void Host::Idle() {
+    main->HideAll();
+    main->Logo()->show();
 }
 
 bool Host::DbError(const QSqlError& error) {

@@ -16,6 +16,7 @@
 class QMenu;
 class WCourse;
 class WDialog;
+class WMain;
 class WSide;
 
 // Stands in for the main window: a player view beside the side panel, recording what the panel
@@ -26,7 +27,7 @@ public:
 
     void Course(const QByteArray& lid, const QByteArray& cid) override { opened.append({lid, cid}); }
     bool DbError(const QSqlError& error) override;
-    WMain* Main() const override { return main; }
+    void Idle() override;
 
     WMain* main;
     WSide* side;

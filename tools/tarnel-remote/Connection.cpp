@@ -184,7 +184,21 @@ void Connection::Dispatch(Request& r, const QByteArray& target) {
     }
     r.status = answer.status;
     simulator->Record(r);
+    if (shaping.hold) {
+        heldAnswer = answer;
+        heldHeadOnly = r.method == QLatin1String("HEAD");
+        rule = shaping;
+        state = State::Held;
+        simulator->held.append(this);
+        return;
+    }
     Begin(answer, shaping, r.method == QLatin1String("HEAD"));
+}
+
+void Connection::Resume() {
+    if (state != State::Held)
+        return;
+    Begin(heldAnswer, rule, heldHeadOnly);
 }
 
 void Connection::OpenTunnel(Request& r, const QByteArray& target) {

@@ -25,8 +25,11 @@ class Connection : public QObject {
 public:
     Connection(qintptr descriptor, Simulator* simulator);
 
+    // Sends the answer a "hold" rule kept back.
+    void Resume();
+
 private:
-    enum class State { Reading, Sending, Stalled, Closing };
+    enum class State { Reading, Held, Sending, Stalled, Closing };
 
     void Read();
     // Takes one complete request off the input; false while it is incomplete or after a refusal.
@@ -47,6 +50,10 @@ private:
     QString tunnelHost;
     int tunnelPort = 0;
     bool keepAlive = true;
+
+    // The answer a "hold" rule keeps back.
+    Answer heldAnswer;
+    bool heldHeadOnly = false;
 
     // The answer body in flight.
     Rule rule;

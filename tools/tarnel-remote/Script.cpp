@@ -26,8 +26,9 @@ bool Integer(const QJsonObject& o, const QString& key, qint64 min, qint64* out, 
 }
 
 bool ParseRule(const QJsonObject& o, Rule* r, QString* error) {
-    static const QSet<QString> known = {"host",       "path",        "status", "location", "throttle",
-                                        "drop_after", "stall_after", "count",  "whole",    "burst"};
+    static const QSet<QString> known = {"host",     "path",       "status",      "location",
+                                        "throttle", "drop_after", "stall_after", "count",
+                                        "whole",    "burst",      "kind",        "hold"};
     for (auto it = o.begin(); it != o.end(); ++it) {
         if (!known.contains(it.key())) {
             *error = QStringLiteral("unknown rule key \"%1\"").arg(it.key());
@@ -42,13 +43,15 @@ bool ParseRule(const QJsonObject& o, Rule* r, QString* error) {
     r->path = o.value(QStringLiteral("path")).toString();
     r->location = o.value(QStringLiteral("location")).toString();
     r->whole = o.value(QStringLiteral("whole")).toBool();
-    qint64 status = 0, count = -1;
+    r->hold = o.value(QStringLiteral("hold")).toBool();
+    qint64 status = 0, count = -1, kind = -1;
     if (!Integer(o, QStringLiteral("status"), 0, &status, error) ||
         !Integer(o, QStringLiteral("throttle"), 0, &r->throttle, error) ||
         !Integer(o, QStringLiteral("burst"), 0, &r->burst, error) ||
         !Integer(o, QStringLiteral("drop_after"), 0, &r->dropAfter, error) ||
         !Integer(o, QStringLiteral("stall_after"), 0, &r->stallAfter, error) ||
-        !Integer(o, QStringLiteral("count"), 1, &count, error))
+        !Integer(o, QStringLiteral("count"), 1, &count, error) ||
+        !Integer(o, QStringLiteral("kind"), 0, &kind, error))
         return false;
     if (status != 0 && (status < 100 || status > 999)) {
         *error = QStringLiteral("\"status\" must lie between 100 and 999");
@@ -56,6 +59,7 @@ bool ParseRule(const QJsonObject& o, Rule* r, QString* error) {
     }
     r->status = static_cast<int>(status);
     r->count = static_cast<int>(count);
+    r->kind = static_cast<int>(kind);
     return true;
 }
 

@@ -13,6 +13,7 @@ struct Rule {
     // host number ("dl7"). "*" matches every host.
     QString host;
     QString path;           // prefix of the request's path; empty matches every path
+    int kind = -1;          // only the service's requests of this kind (their first body byte); -1 all
     int status = 0;         // answer with this status and a short text instead of the normal answer
     QString location;       // Location header sent with `status`
     qint64 throttle = 0;    // body bytes per second; 0 sends as fast as the connection takes them
@@ -21,13 +22,17 @@ struct Rule {
     qint64 stallAfter = -1; // send this many body bytes, then nothing while the connection stays open
     bool whole = false;     // a delivery host's answer ignores "bytes" and sends the file from 0
     int count = -1;         // how many requests the rule shapes; -1 has no end
+    bool hold = false;      // the answer waits until the simulator is told to let held answers go
 
-    bool Shapes() const { return status || whole || throttle > 0 || dropAfter >= 0 || stallAfter >= 0; }
+    bool Shapes() const {
+        return status || whole || hold || throttle > 0 || dropAfter >= 0 || stallAfter >= 0;
+    }
 };
 
 // The per-run settings of the simulator, normally read from a JSON file:
 //   {"update": "32-35", "x_wait": 120,
-//    "rules": [{"host": "dl2", "status": 500, "count": 1}, {"host": "dl", "throttle": 65536}]}
+//    "rules": [{"host": "dl2", "status": 500, "count": 1}, {"host": "dl", "throttle": 65536},
+//              {"host": "service", "kind": 50, "hold": true}]}
 struct Script {
     QVector<Rule> rules;
     QByteArray update = "32-32"; // body of the update check: required and latest build

@@ -4,6 +4,8 @@
 
 #include <QSslSocket>
 
+#include <algorithm>
+
 namespace remote {
 
 Simulator::Simulator(const Edition& hosts, const QString& root, QObject* parent)
@@ -43,7 +45,7 @@ void Simulator::incomingConnection(qintptr descriptor) {
 
 Rule Simulator::Take(const Request& r) {
     for (Rule& rule : script.rules) {
-        if (rule.count == 0 || !r.path.startsWith(rule.path))
+        if (rule.count == 0 || !r.path.startsWith(rule.path) || (rule.kind >= 0 && rule.kind != r.kind))
             continue;
         const bool hostMatches =
             rule.host == QLatin1String("*") || rule.host.compare(r.host, Qt::CaseInsensitive) == 0 ||
@@ -56,6 +58,19 @@ Rule Simulator::Take(const Request& r) {
         return rule;
     }
     return Rule();
+}
+
+void Simulator::Release() {
+    const QList<QPointer<Connection>> waiting = std::move(held);
+    held.clear();
+    for (const QPointer<Connection>& c : waiting)
+        if (c)
+            c->Resume();
+}
+
+int Simulator::Held() const {
+    return static_cast<int>(
+        std::count_if(held.begin(), held.end(), [](const QPointer<Connection>& c) { return !c.isNull(); }));
 }
 
 void Simulator::Record(const Request& request) {

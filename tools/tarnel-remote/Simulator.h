@@ -5,6 +5,8 @@
 #include "tools/tarnel-remote/Script.h"
 #include "tools/tarnel-remote/TestCa.h"
 
+#include <QList>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -37,6 +39,9 @@ public:
     void SetScript(const Script& script) { this->script = script; }
     const QVector<Request>& Requests() const { return requests; }
     void ClearRequests() { requests.clear(); }
+    // Answers kept back by a rule with "hold" go out now; how many are kept back.
+    void Release();
+    int Held() const;
 
 signals:
     void Recorded(const remote::Request& request);
@@ -56,6 +61,7 @@ private:
     QSslConfiguration tls;
     std::unique_ptr<QTemporaryDir> certTemp;
     QVector<Request> requests;
+    QList<QPointer<Connection>> held;
 };
 
 } // namespace remote
