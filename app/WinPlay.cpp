@@ -14,7 +14,7 @@
 #include "library/WContent.h"
 #include "library/WSide.h"
 #include "platform/Mpris.h"
-#include "playback/MVideo.h"
+#include "ui/MVideo.h"
 #include "ui/WMain.h"
 #include "widgets/BButton.h"
 #include "widgets/WDialog.h"

@@ -8,7 +8,7 @@
 #include <QIcon>
 #include <QSqlQuery>
 
-#include "library/WPane.h"
+#include "widgets/WPane.h"
 
 class BButton;
 class QLabel;

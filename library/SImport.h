@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/WPane.h"
+#include "widgets/WPane.h"
 
 #include <functional>
 

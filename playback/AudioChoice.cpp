@@ -11,13 +11,14 @@
 #include <QPluginLoader>
 
 #include "base/Configs.h"
+#include "platform/OutputDevices.h"
 #include "platform/PulseSinks.h"
 #include "platform/PulseStream.h"
 
 namespace {
 
-// The realm whose devices the setting names.
-const QString Realm = QStringLiteral("default");
+// The realm whose devices the setting names, as the settings page lists them.
+const QString Realm = QLatin1String(OutputRealm);
 
 // Listing every output device costs a tenth of a second and more: ALSA probes each of its plugins,
 // and on a PulseAudio system each probe connects to the server. Only the default realm's names
@@ -116,19 +117,6 @@ void ApplySampleType(QAudioFormat& format, const QString& type) {
 }
 
 } // namespace
-
-QStringList OutputDevices() {
-    QStringList names;
-    if (const std::optional<PulseSinks> server = ListPulseSinks()) {
-        for (const PulseSink& sink : server->sinks)
-            names << sink.name;
-        return names;
-    }
-    for (const QAudioDeviceInfo& d : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
-        if (d.realm() == Realm)
-            names << d.deviceName();
-    return names;
-}
 
 void ForgetAudioDevice() {
     Lookup& c = Cache();

@@ -3,7 +3,6 @@
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QString>
-#include <QStringList>
 
 // The output device and the sample format playback writes in, as the audio settings ask.
 struct AudioChoice {
@@ -22,10 +21,6 @@ struct AudioChoice {
 // format from its preferred one; `channels` is what the medium carries. Any thread. Where a
 // PulseAudio server answers, its sinks are the devices and Qt's device list is never consulted.
 AudioChoice ChooseAudio(int channels);
-
-// The names the audio device setting may hold, in the order the system reports them: the sound
-// server's sinks where one answers, else the output devices of Qt's default realm. GUI thread.
-QStringList OutputDevices();
 
 // Drops the remembered device lookup, so that the next choice looks at the system again; for a
 // device that failed (any thread).

@@ -3,7 +3,7 @@
 #include "base/Configs.h"
 #include "base/Edition.h"
 #include "base/Restart.h"
-#include "playback/AudioChoice.h"
+#include "platform/OutputDevices.h"
 #include "widgets/BButton.h"
 #include "widgets/WDialog.h"
 

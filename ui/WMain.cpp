@@ -1,10 +1,10 @@
 #include "ui/WMain.h"
 #include "base/HandOver.h"
 
-#include "playback/MVideoC.h"
-#include "playback/MVideoG.h"
 #include "ui/MError.h"
 #include "ui/MLoad.h"
+#include "ui/MVideoC.h"
+#include "ui/MVideoG.h"
 #include "ui/WFoot.h"
 #include "ui/WGain.h"
 #include "ui/WHead.h"

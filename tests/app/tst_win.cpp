@@ -11,7 +11,6 @@
 #include "library/SCourses.h"
 #include "library/SImport.h"
 #include "library/WContent.h"
-#include "library/WPane.h"
 #include "library/WSide.h"
 #include "platform/PowerAssertion.h"
 #include "playback/Decoder.h"
@@ -27,6 +26,7 @@
 #include "widgets/LTime.h"
 #include "widgets/WDialog.h"
 #include "widgets/WLogo.h"
+#include "widgets/WPane.h"
 #include "widgets/WSlider.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 #include "exams/MExam.h"
 #include "library/MImage.h"
 #include "library/MText.h"
-#include "playback/MVideoG.h"
+#include "ui/MVideoG.h"
 #include "ui/WMain.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "Frames.h"
 
-#include "playback/MVideoC.h"
+#include "ui/MVideoC.h"
 
 #include <QtTest>
 

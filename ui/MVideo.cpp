@@ -1,4 +1,4 @@
-#include "playback/MVideo.h"
+#include "ui/MVideo.h"
 
 extern "C" {
 #include <libavutil/frame.h>

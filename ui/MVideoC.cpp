@@ -1,4 +1,4 @@
-#include "playback/MVideoC.h"
+#include "ui/MVideoC.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "playback/MVideoG.h"
+#include "ui/MVideoG.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>

@@ -1,4 +1,4 @@
-#include "library/WPane.h"
+#include "widgets/WPane.h"
 
 #include "base/Configs.h"
 #include "widgets/BButton.h"

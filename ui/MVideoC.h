@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/MVideo.h"
+#include "ui/MVideo.h"
 
 #include <QRect>
 #include <QWidget>
