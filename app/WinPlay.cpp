@@ -1,6 +1,6 @@
 // Playback control of the main window: starting and stopping contents, the decoder's reports, the
 // user's seek, volume and rate, and the watched spans.
-#include "app/TestSwitch.h"
+#include "app/Hooks.h"
 #include "app/Win.h"
 #include "base/Build.h"
 #include "base/Configs.h"
@@ -365,7 +365,7 @@ bool Win::ExamActive() {
         return false;
     auto* dialog = new WDialog(this);
     dialog->Button(tr("Close"))->Message(tr("Exam Active."));
-    TestSwitch::Answer(dialog);
+    Hooks::DialogOpened(dialog);
     return true;
 }
 

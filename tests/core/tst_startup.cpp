@@ -114,8 +114,9 @@ QProcessEnvironment Environment(const QString& dataDir, const QString& lang) {
     return env;
 }
 
+// The program with the test hooks in, which obeys the switch that dismisses its dialogs.
 QString Program() {
-    return qEnvironmentVariable("TARNEL_BIN_DIR") + "/TarnelPlayer";
+    return qEnvironmentVariable("TARNEL_BIN_DIR") + "/tarnel-player-hooked";
 }
 
 // Runs the real program with the switch that dismisses its dialogs.
