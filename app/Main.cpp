@@ -1,10 +1,8 @@
 #include "app/Main.h"
 #include "base/Build.h"
 
-#include "app/FirstPaint.h"
+#include "app/Hooks.h"
 #include "app/Instance.h"
-#include "app/TestDrive.h"
-#include "app/TestSwitch.h"
 #include "app/Win.h"
 #include "base/Configs.h"
 #include "base/Database.h"
@@ -170,7 +168,7 @@ void ChooseLanguage() {
     // The button deletes its dialog later; this one lives on the stack, so it only closes.
     QObject::connect(dialog.AddButton(QStringLiteral("Select")), &QPushButton::clicked, &dialog,
                      &QDialog::close);
-    TestSwitch::DismissModal(&dialog);
+    Hooks::ModalOpening(&dialog);
     dialog.exec();
     CONFS->Lang(list->currentItem()->text());
 }
@@ -190,7 +188,7 @@ int DatabaseFailed() {
     dialog.Message(QStringLiteral("<div>") + QCoreApplication::translate("Main", "DbErr.") +
                        QStringLiteral("</div>"),
                    false);
-    TestSwitch::DismissModal(&dialog);
+    Hooks::ModalOpening(&dialog);
     return dialog.exec();
 }
 
@@ -267,7 +265,7 @@ int Run(int argc, char** argv) {
         return line.exit;
     Prepare();
     QApplication app(argc, argv);
-    FirstPaint::Watch();
+    Hooks::ApplicationUp();
     Instance instance;
     if (!instance.Claim()) {
         if (!instance.HandOver(line.import)) {
@@ -307,8 +305,7 @@ int Run(int argc, char** argv) {
             if (!license.isEmpty())
                 win.Side()->Import(license);
         });
-        TestSwitch::QuitWhenShown(&win);
-        TestDrive::Start(&win);
+        Hooks::WindowUp(&win);
         result = app.exec();
     }
     return result;

@@ -2,10 +2,10 @@
 
 #include "app/CourseSession.h"
 #include "app/DesktopControls.h"
+#include "app/Hooks.h"
 #include "app/PlaybackSession.h"
 #include "app/Screen.h"
 #include "app/ServiceClient.h"
-#include "app/TestSwitch.h"
 #include "app/WatchHistory.h"
 #include "base/Bidi.h"
 #include "base/Configs.h"
@@ -79,9 +79,9 @@ Win::Win() {
     side->SetDownloads(downloads);
     // After the download page, which it is given: building it applies the stored download window.
     settings = new SSettings([this](int from, int till) { downloads->Set(from, till); }, side);
-    connect(settings, &SSettings::Asking, this, &TestSwitch::Answer);
+    connect(settings, &SSettings::Asking, this, &Hooks::DialogOpened);
     side->SetSettings(settings);
-    TestSwitch::ChooseLanguage(settings->language);
+    Hooks::LanguageBox(settings->language);
     side->Home();
     ApplyLayout();
 
@@ -486,7 +486,7 @@ bool Win::DbError(const QSqlError& error) {
     dialog->Message(QStringLiteral("<div>") +
                     tr("DB %1 Error.").arg(bidi::Ltr(static_cast<int>(error.type()))) +
                     QStringLiteral("</div><div>") + error.text().toHtmlEscaped() + QStringLiteral("</div>"));
-    TestSwitch::Answer(dialog);
+    Hooks::DialogOpened(dialog);
     return true;
 }
 

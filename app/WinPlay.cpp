@@ -2,9 +2,9 @@
 // the playback session reports, shown in the player view.
 #include "app/CourseSession.h"
 #include "app/DesktopControls.h"
+#include "app/Hooks.h"
 #include "app/PlaybackSession.h"
 #include "app/Screen.h"
-#include "app/TestSwitch.h"
 #include "app/Win.h"
 #include "base/Configs.h"
 #include "base/Failure.h"
@@ -190,7 +190,7 @@ bool Win::ExamActive() {
         return false;
     auto* dialog = new WDialog(this);
     dialog->Button(tr("Close"))->Message(tr("Exam Active."));
-    TestSwitch::Answer(dialog);
+    Hooks::DialogOpened(dialog);
     return true;
 }
 

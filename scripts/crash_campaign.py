@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Kills the real player with SIGKILL at random moments and checks that nothing is lost.
 
-The player runs the demo course against the remote-party simulator, driven by TARNEL_TEST_DRIVE:
+The player (the program with the test hooks in, tarnel-player-hooked) runs the demo course against
+the remote-party simulator, driven by TARNEL_TEST_DRIVE:
 it opens the course (a refresh), queues the other media for download, and plays the first video
 progressively while it reports. Each run is killed after a random time. Afterwards:
 
@@ -167,7 +168,7 @@ def main():
     env.setdefault("QT_QPA_PLATFORM", "xcb")
     if env["QT_QPA_PLATFORM"] == "xcb":
         env["DISPLAY"] = os.environ.get("TARNEL_TEST_DISPLAY", os.environ.get("DISPLAY", ":97"))
-    binary = os.path.join(a.bin_dir, "TarnelPlayer")
+    binary = os.path.join(a.bin_dir, "tarnel-player-hooked")
     failures = []
     figures = collections.Counter()
     try:

@@ -51,7 +51,7 @@ public:
     BButton* help;
 
 Q_SIGNALS:
-    // A question is open (the language restart, the reset); the window lets the test switch answer.
+    // A question is open (the language restart, the reset); the window passes it to the test hooks.
     void Asking(WDialog* dialog);
 
 private:

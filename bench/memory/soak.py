@@ -4,10 +4,11 @@ video playing.
 
 Makes the world (make_world.py), starts the remote-party simulator for the course refreshes and the
 reports, imports the license, puts the video in the large course's folder (so it plays with no
-fetch), and runs TarnelPlayer with TARNEL_TEST_DRIVE=soak for the given minutes: seeks every few
-seconds, the other course opened and the large one reopened every 30 to 60 s, segments folded and
-unfolded. Meanwhile its resident memory (VmRSS in /proc/PID/status) is sampled every few seconds;
-its high-water mark (VmHWM) is read at the end, before it is stopped.
+fetch), and runs the program with TARNEL_TEST_DRIVE=soak for the given minutes (as
+tarnel-player-hooked, the program with the test hooks in, since the installed one has no drive):
+seeks every few seconds, the other course opened and the large one reopened every 30 to 60 s,
+segments folded and unfolded. Meanwhile its resident memory (VmRSS in /proc/PID/status) is sampled
+every few seconds; its high-water mark (VmHWM) is read at the end, before it is stopped.
 
 Prints the peak, the resident memory after warm-up (median of minute 1 to 2), at the end (median of
 the last minute), the growth per 10 minutes (least-squares slope over the samples after the first
@@ -230,7 +231,7 @@ def main():
     player = None
     try:
         env, data = player_env(work)
-        binary = os.path.join(a.bin_dir, "TarnelPlayer")
+        binary = os.path.join(a.bin_dir, "tarnel-player-hooked")
         courses = import_world(binary, env, data, world, cid, video_id, packed, a.gpu)
         print("library: %d courses; the large one's video %s.vesk (%d bytes) in its folder; %s renderer" %
               (courses, video_id, os.path.getsize(packed), "OpenGL" if a.gpu else "painter"), flush=True)

@@ -34,7 +34,8 @@ def main(bin_dir, work, license_path, runs):
     env = dict(os.environ, TARNEL_DATA_DIR=data, TARNEL_TEST_DISMISS="1", TARNEL_TEST_SHOWN_AT="1",
                LC_ALL="C.UTF-8", QT_QPA_PLATFORM="xcb")
     env["DISPLAY"] = os.environ.get("TARNEL_TEST_DISPLAY", os.environ.get("DISPLAY", ":97"))
-    player = os.path.join(bin_dir, "TarnelPlayer")
+    # The program with the test hooks in: they report the first paint and quit once shown.
+    player = os.path.join(bin_dir, "tarnel-player-hooked")
     bare = os.path.join(bin_dir, "bench-bare-window")
     # The first start asks for the language and imports the license; later starts only show.
     subprocess.run([player, "--import", license_path], env=env, check=True, stdout=subprocess.DEVNULL,

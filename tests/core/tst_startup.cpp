@@ -114,7 +114,13 @@ QProcessEnvironment Environment(const QString& dataDir, const QString& lang) {
     return env;
 }
 
+// The program with the test hooks in, which obeys the switch that dismisses its dialogs.
 QString Program() {
+    return qEnvironmentVariable("TARNEL_BIN_DIR") + "/tarnel-player-hooked";
+}
+
+// The program as it is installed, with no hooks.
+QString Shipped() {
     return qEnvironmentVariable("TARNEL_BIN_DIR") + "/TarnelPlayer";
 }
 
@@ -206,6 +212,32 @@ bool WriteLicense(const QString& path) {
 QByteArray Contents(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Starts the program a second time on `dataDir`; whether it handed over to the running instance.
+// The running one answers from its event loop, and the first events it takes are in its window's
+// construction, once the window is shown and past the course list's database error.
+bool HandedOver(const QString& dataDir) {
+    QProcess second;
+    second.setProcessEnvironment(Environment(dataDir, "en_GB.UTF-8"));
+    second.start(Program(), QStringList());
+    if (!second.waitForFinished(timing::Scaled(30000))) {
+        second.kill();
+        second.waitForFinished();
+        return false;
+    }
+    return second.exitCode() == 0 &&
+           second.readAllStandardError().contains("handed over to the running instance");
+}
+
+// Starts `program` with `env` and returns once it has answered a second start; it is left running.
+bool StartAndWaitForAnswer(QProcess& p, const QString& program, const QProcessEnvironment& env) {
+    const QString dataDir = env.value("TARNEL_DATA_DIR");
+    p.setProcessEnvironment(env);
+    p.start(program, QStringList());
+    return p.waitForStarted() &&
+           timing::Until([&] { return QFileInfo::exists(dataDir + "/instance.lock"); }, 20000) &&
+           timing::Until([&] { return HandedOver(dataDir); }, 30000);
 }
 
 } // namespace
@@ -373,6 +405,45 @@ private Q_SLOTS:
         QCOMPARE(Contents(folder + "/data/cover.jpg"), kMediumBytes);
     }
 
+    // The installed program has no hooks: with every variable of the switch and the driver set and
+    // the reset's button named, it shows the database error to a person and waits, and the library
+    // stays. The program with the hooks in has printed the dialog by the time it answers.
+    void shippedProgramObeysNoTestVariable() {
+        QTemporaryDir dir;
+        const QString hookedData = dir.path() + "/hooked";
+        QVERIFY(!BrokenLibrary(hookedData).isEmpty());
+        QProcessEnvironment lingering = Environment(hookedData, "en_GB.UTF-8");
+        lingering.insert("TARNEL_TEST_LINGER_MS", QString::number(timing::Scaled(60000)));
+        QProcess hooked;
+        QVERIFY(StartAndWaitForAnswer(hooked, Program(), lingering));
+        hooked.waitForReadyRead(0); // what is in the pipe by now
+        const QString told = QString::fromUtf8(hooked.readAllStandardOutput());
+        hooked.kill();
+        hooked.waitForFinished();
+        QVERIFY2(told.contains("\nbuttons: Reset the Program\n"), qPrintable(told));
+
+        const QString data = dir.path() + "/shipped";
+        const QString folder = BrokenLibrary(data);
+        QVERIFY(!folder.isEmpty());
+        QProcessEnvironment tempting = Environment(data, "en_GB.UTF-8");
+        tempting.insert("TARNEL_TEST_PRESS", "Reset the Program");
+        tempting.insert("TARNEL_TEST_LANGUAGE", "Farsi");
+        tempting.insert("TARNEL_TEST_DRIVE", "1");
+        tempting.insert("TARNEL_TEST_SHOWN_AT", "1");
+        QProcess p;
+        QVERIFY(StartAndWaitForAnswer(p, Shipped(), tempting));
+        // Answering again: it went on running, where the switch would have ended it.
+        QVERIFY(HandedOver(data));
+        QCOMPARE(p.state(), QProcess::Running);
+        p.kill();
+        QVERIFY(p.waitForFinished(timing::Scaled(30000)));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QString());
+        QCOMPARE(Peek(data, "SELECT COUNT(*) FROM licenses_gone"), QString("1"));
+        QCOMPARE(Peek(data, "SELECT COUNT(*) FROM courses"), QString("1"));
+        QCOMPARE(Contents(folder + "/" + kCourseId + ".vesk"), kMediumBytes);
+        QCOMPARE(StoredLanguage(data), QString("English"));
+    }
+
     void commandLine_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
@@ -398,24 +469,27 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, out);
         QFETCH(QString, err);
-        QTemporaryDir dir;
-        QProcess p;
-        QProcessEnvironment env = Environment(dir.path() + "/data", "en_GB.UTF-8");
-        env.remove("QT_QPA_PLATFORM");
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        p.setProcessEnvironment(env);
-        p.start(Program(), arguments);
-        QVERIFY(p.waitForFinished(timing::Scaled(30000)));
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), status);
-        const QString stdOut = QString::fromLocal8Bit(p.readAllStandardOutput());
-        const QString stdErr = QString::fromLocal8Bit(p.readAllStandardError());
-        QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
-        QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
-        if (status == 2)
-            QVERIFY2(stdErr.contains("TarnelPlayer --help"), qPrintable(stdErr));
-        QVERIFY(!QFileInfo::exists(dir.path() + "/data"));
+        // The same line whether the hooks are in or not.
+        for (const QString& program : {Shipped(), Program()}) {
+            QTemporaryDir dir;
+            QProcess p;
+            QProcessEnvironment env = Environment(dir.path() + "/data", "en_GB.UTF-8");
+            env.remove("QT_QPA_PLATFORM");
+            env.remove("DISPLAY");
+            env.remove("WAYLAND_DISPLAY");
+            p.setProcessEnvironment(env);
+            p.start(program, arguments);
+            QVERIFY2(p.waitForFinished(timing::Scaled(30000)), qPrintable(program));
+            QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p.exitCode(), status);
+            const QString stdOut = QString::fromLocal8Bit(p.readAllStandardOutput());
+            const QString stdErr = QString::fromLocal8Bit(p.readAllStandardError());
+            QVERIFY2(stdOut.contains(out), qPrintable(program + ": " + stdOut));
+            QVERIFY2(stdErr.contains(err), qPrintable(program + ": " + stdErr));
+            if (status == 2)
+                QVERIFY2(stdErr.contains("TarnelPlayer --help"), qPrintable(stdErr));
+            QVERIFY(!QFileInfo::exists(dir.path() + "/data"));
+        }
     }
 
     // A license named on the command line, as a file manager hands it over, is imported.

@@ -2,14 +2,20 @@
 # The install and the Debian package, checked the way a desktop and a user meet them: the installed
 # tree with its desktop entry, icon theme, AppStream description and MIME type, the program started
 # from there (version, then headless with its window up), and the package built by CPack, accepted
-# by lintian without errors, unpacked into a scratch root and started from there.
+# by lintian without errors, unpacked into a scratch root and started from there. Neither ships the
+# test hooks: the program names none of their variables and, started with all of them set on a
+# library whose database fails, obeys none of them. The program with the hooks in, from the build,
+# makes those libraries and shows that it would have obeyed.
 # Usage: check_install.sh BUILD_DIR
 set -euo pipefail
 build="$1"
+hooked="$build/bin/tarnel-player-hooked"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+running=""
+trap '[ -z "$running" ] || kill -9 "$running" 2>/dev/null; rm -rf "$work"' EXIT
 id=org.tarnel.TarnelPlayer
 fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -x "$hooked" ] || fail "no program with the test hooks in the build: $hooked"
 
 cmake --install "$build" --prefix "$work/prefix" > "$work/install.log"
 p="$work/prefix"
@@ -19,7 +25,7 @@ for f in bin/TarnelPlayer bin/vesk-pack share/applications/$id.desktop share/met
          share/man/man1/TarnelPlayer.1.gz share/doc/tarnelplayer/copyright; do
   [ -f "$p/$f" ] || fail "not installed: $f"
 done
-for tool in tarnel-play tarnel-remote tarnel-icons; do
+for tool in tarnel-play tarnel-remote tarnel-icons tarnel-player-hooked; do
   [ ! -e "$p/bin/$tool" ] || fail "developer tool installed: $tool"
 done
 file "$p/share/icons/hicolor/48x48/apps/$id.png" | grep -q "48 x 48" || fail "48 px icon"
@@ -32,12 +38,81 @@ grep -q 'application/x-tarnel-license:\*\.license' "$p/share/mime/globs" || fail
 version="TarnelPlayer 5.3.2.32 (build 32)"
 [ "$("$p/bin/TarnelPlayer" --version)" = "$version" ] || fail "installed --version"
 
-# Started headless from the install: the test switch quits once the window is up.
+# The variables of the test hooks a program names, on one line; the hooked build names them all.
+hooks_named() { { grep -a -o 'TARNEL_TEST_[A-Z_]*' "$1" || true; } | sort -u | tr '\n' ' '; }
+named="$(hooks_named "$hooked")"
+for v in DISMISS PRESS LINGER_MS LANGUAGE DRIVE SEED SHOWN_AT; do
+  [[ " $named" == *" TARNEL_TEST_$v "* ]] || fail "the hooked build does not name TARNEL_TEST_$v: $named"
+done
+named="$(hooks_named "$p/bin/TarnelPlayer")"
+[ -z "$named" ] || fail "the installed program names $named"
+
+cat > "$work/entry.license" <<'LICENSE'
+{"lid": "64b7f3a2c91e4d0012ab34cd", "info": {"name": "Entry"}, "user": {},
+ "courses": [{"cid": "64b7f3a2c91e4d0012ab0001", "info": {"name": "A course"}}]}
+LICENSE
+hooked_env() { env TARNEL_DATA_DIR="$1" TARNEL_TEST_DISMISS=1 QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "${@:2}"; }
+rows() {
+  python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute(sys.argv[2]).fetchone()[0])' \
+    "$1/kx5.db" "$2"
+}
+
+# A library of one course whose course list fails at start (its license table renamed away), made
+# by the hooked program's first start, which chooses the language and imports the license.
+broken_library() {
+  local data="$1"
+  hooked_env "$data" timeout 120 "$hooked" "$work/entry.license" > "$data.prep" 2>&1 ||
+    fail "the hooked program exited with $?: $(cat "$data.prep")"
+  grep -q '^window: shown$' "$data.prep" || fail "the hooked program showed no window: $(cat "$data.prep")"
+  [ "$(rows "$data" 'SELECT COUNT(*) FROM courses')" = 1 ] || fail "no course imported: $(cat "$data.prep")"
+  python3 -c 'import sqlite3, sys; db = sqlite3.connect(sys.argv[1]); db.execute("ALTER TABLE licenses RENAME TO licenses_gone"); db.commit()' \
+    "$data/kx5.db"
+}
+
+# A second start on the library $1 that hands over to the instance running there, which answers from
+# its event loop: its window has been built and shown by then.
+handed_over() {
+  local said
+  said="$(hooked_env "$1" timeout 60 "$hooked" 2>&1 >/dev/null)" || return 1
+  grep -q '^handed over to the running instance$' <<< "$said"
+}
+answered() {
+  local data="$1"
+  for _ in $(seq 60); do
+    if [ -e "$data/instance.lock" ] && handed_over "$data"; then
+      return 0
+    fi
+    sleep 1
+  done
+  return 1
+}
+
+# The hooked program on such a library obeys the switch: it offers the reset, whose button the
+# switch would press when named, and ends by itself.
+broken_library "$work/control"
+hooked_env "$work/control" timeout 120 "$hooked" > "$work/control.out" 2>&1 ||
+  fail "the hooked program exited with $?: $(cat "$work/control.out")"
+grep -q '^buttons: Reset the Program$' "$work/control.out" || fail "no reset offered: $(cat "$work/control.out")"
+
+# Started headless from where it landed, with every variable of the hooks set and the reset's button
+# named: it comes up and answers a second start, twice, prints nothing, runs on until it is killed,
+# and the library stays whole.
 start() {
   local program="$1" data="$2"
-  env TARNEL_DATA_DIR="$data" TARNEL_TEST_DISMISS=1 QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
-    timeout 120 "$program" > "$data.out" 2>&1 || fail "$program exited with $?: $(cat "$data.out")"
-  grep -q '^window: shown$' "$data.out" || fail "$program showed no window: $(cat "$data.out")"
+  broken_library "$data"
+  env TARNEL_DATA_DIR="$data" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 TARNEL_TEST_DISMISS=1 \
+    TARNEL_TEST_PRESS="Reset the Program" TARNEL_TEST_LANGUAGE=Farsi TARNEL_TEST_DRIVE=1 \
+    TARNEL_TEST_SEED=1 TARNEL_TEST_SHOWN_AT=1 TARNEL_TEST_LINGER_MS=0 "$program" > "$data.out" 2> "$data.err" &
+  running=$!
+  answered "$data" || fail "$program never answered a second start: $(cat "$data.out" "$data.err")"
+  handed_over "$data" || fail "$program stopped answering: $(cat "$data.out" "$data.err")"
+  kill -0 "$running" 2>/dev/null || fail "$program ended by itself: $(cat "$data.out" "$data.err")"
+  kill -9 "$running"
+  wait "$running" 2>/dev/null || true
+  running=""
+  [ ! -s "$data.out" ] || fail "$program obeyed the test hooks: $(cat "$data.out")"
+  [ "$(rows "$data" 'SELECT COUNT(*) FROM licenses_gone')" = 1 ] || fail "$program reset the library"
+  [ "$(rows "$data" 'SELECT COUNT(*) FROM courses')" = 1 ] || fail "$program emptied the library"
 }
 start "$p/bin/TarnelPlayer" "$work/data1"
 
@@ -48,7 +123,10 @@ lintian "$deb" > "$work/lintian.log" 2>&1 || true
 if grep -q '^E:' "$work/lintian.log"; then fail "lintian: $(cat "$work/lintian.log")"; fi
 dpkg-deb -x "$deb" "$work/root"
 [ -x "$work/root/usr/bin/TarnelPlayer" ] || fail "package holds no program"
+[ ! -e "$work/root/usr/bin/tarnel-player-hooked" ] || fail "package holds the hooked program"
 [ -f "$work/root/usr/share/applications/$id.desktop" ] || fail "package holds no desktop entry"
 [ "$("$work/root/usr/bin/TarnelPlayer" --version)" = "$version" ] || fail "packaged --version"
+named="$(hooks_named "$work/root/usr/bin/TarnelPlayer")"
+[ -z "$named" ] || fail "the packaged program names $named"
 start "$work/root/usr/bin/TarnelPlayer" "$work/data2"
 echo "install and package: ok ($(basename "$deb"), lintian: $(grep -c '^[EW]:' "$work/lintian.log" || true) errors or warnings)"

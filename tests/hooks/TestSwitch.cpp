@@ -1,4 +1,4 @@
-#include "app/TestSwitch.h"
+#include "hooks/TestSwitch.h"
 
 #include "widgets/WDialog.h"
 

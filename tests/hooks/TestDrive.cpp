@@ -1,4 +1,4 @@
-#include "app/TestDrive.h"
+#include "hooks/TestDrive.h"
 
 #include "app/Win.h"
 #include "library/SCourse.h"

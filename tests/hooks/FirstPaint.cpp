@@ -1,4 +1,4 @@
-#include "app/FirstPaint.h"
+#include "hooks/FirstPaint.h"
 
 #include <QCoreApplication>
 #include <QDialog>
