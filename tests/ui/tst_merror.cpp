@@ -235,6 +235,30 @@ private Q_SLOTS:
         QVERIFY2(ReadsLeftToRight(message, at, at + marked.size()), qPrintable(message));
     }
 
+    // An exam the service could not read results of: said in every language, with the way to support.
+    void examDamagedInEveryLanguage_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("start"); // the message's first words
+        QTest::newRow("English") << "English"
+                                 << "This exam cannot be taken";
+        QTest::newRow("Arabic") << "Arabic" << QString::fromUtf8("لا يمكن أداء هذا الاختبار");
+        QTest::newRow("Farsi") << "Farsi" << QString::fromUtf8("این آزمون قابل برگزاری نیست");
+        QTest::newRow("Kurdi") << "Kurdi" << QString::fromUtf8("ئەم تاقیکردنەوەیە ناکرێت");
+    }
+    void examDamagedInEveryLanguage() {
+        QFETCH(QString, lang);
+        QFETCH(QString, start);
+        QTranslator catalogue;
+        QVERIFY(catalogue.load(":/qm/" + lang));
+        QCoreApplication::installTranslator(&catalogue);
+        MError error;
+        error.Show(7, 0, QString());
+        QCoreApplication::removeTranslator(&catalogue);
+        QVERIFY2(error.Message()->text().startsWith(start), qPrintable(error.Message()->text()));
+        QVERIFY(!error.Support()->isHidden());
+        QVERIFY(error.Retry()->isHidden());
+    }
+
     void zeroHides() {
         MError error;
         error.Show(11, 1, QString());
