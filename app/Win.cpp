@@ -22,19 +22,14 @@
 #include "playback/Decoder.h"
 #include "settings/SSettings.h"
 #include "ui/MError.h"
-#include "ui/WFoot.h"
-#include "ui/WGain.h"
 #include "ui/WHead.h"
 #include "ui/WMain.h"
-#include "ui/WRate.h"
 #include "widgets/BButton.h"
 #include "widgets/WDialog.h"
-#include "widgets/WSlider.h"
 
 #include <cmath>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>

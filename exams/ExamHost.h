@@ -5,9 +5,9 @@
 
 #include <functional>
 
-// What the exam screen asks of the window that shows it: the service's word on a start, the upload
-// queue for results, the library entry's user record and the course's pictures. The main window
-// implements it; all on the GUI thread.
+// What the exam screen asks of the open course: the service's word on a start, the upload queue for
+// results, the library entry's user record and the course's pictures. The course session implements
+// it; all on the GUI thread.
 class ExamHost {
 public:
     // Asks the service whether the exam `id` may start now. `done` gets the reply's network error
