@@ -1,5 +1,6 @@
 #include "hooks/TestDrive.h"
 
+#include "app/PlaybackSession.h"
 #include "app/Win.h"
 #include "library/SCourse.h"
 #include "library/SCourses.h"
@@ -66,6 +67,9 @@ public:
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, &Driver::Look);
         timer->start(LookMs);
+        // The run's first position is also the first resume point stored; until then the place
+        // stored before stands, and the slider's value says nothing of this run.
+        connect(win->Playback(), &PlaybackSession::Playing, this, [this] { reported = true; });
     }
 
 private:
@@ -94,7 +98,7 @@ private:
             return;
         }
         // Before the run reports, the slider still shows the last one's place.
-        if (!playing || !win->IsPlaying())
+        if (!playing || !reported || !win->IsPlaying())
             return;
         WSlider* slider = win->Main()->Foot()->Position();
         const int at = slider->value();
@@ -110,6 +114,7 @@ private:
 
     void Play() {
         playing = true;
+        reported = false;
         shown = -1;
         win->Start(video);
         phase.start();
@@ -132,6 +137,7 @@ private:
     WMedia* video = nullptr;
     int shown = -1;
     bool playing = false;
+    bool reported = false; // the current run has reported a position
     QElapsedTimer phase;
     int phaseMs = 0;
 };
