@@ -5,9 +5,9 @@
 #include "base/Bidi.h"
 #include "base/Configs.h"
 #include "base/Edition.h"
+#include "library/CourseFiles.h"
 #include "library/EntryEvent.h"
 #include "library/LibraryHost.h"
-#include "library/License.h"
 #include "library/Metrics.h"
 #include "library/WAction.h"
 #include "library/WSegment.h"
@@ -24,12 +24,13 @@
 #include <QGestureEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTapAndHoldGesture>
 #include <QTextDocument>
 #include <QTimer>
@@ -48,25 +49,22 @@ QString Site(const QString& host, const QByteArray& lid, const QString& tail) {
     return QStringLiteral("https://") + host + QLatin1Char('/') + QString::fromLatin1(lid.toHex()) + tail;
 }
 
-// A course folder may have been moved anywhere; removing it whole is only safe when it is not
-// also where the user keeps other things.
-bool OwnFolder(const QFileInfo& folder) {
-    if (folder.isRelative())
-        return false;
-    if (!folder.exists())
-        return true; // nothing there to lose
-    const QString real = folder.canonicalFilePath();
-    if (QDir(real).isRoot())
-        return false;
-    QStringList shared{QDir::homePath(), License::StorageRoot()};
-    for (const auto place : {QStandardPaths::DocumentsLocation, QStandardPaths::DesktopLocation,
-                             QStandardPaths::DownloadLocation, QStandardPaths::MoviesLocation,
-                             QStandardPaths::MusicLocation, QStandardPaths::PicturesLocation})
-        shared << QStandardPaths::writableLocation(place);
-    for (const QString& place : shared)
-        if (!place.isEmpty() && QFileInfo(place).canonicalFilePath() == real)
-            return false;
-    return true;
+// Where the course's files are is only known for an absolute folder: a relative one would be
+// taken from wherever the program happened to start.
+bool Locatable(const QFileInfo& folder) {
+    return !folder.isRelative();
+}
+
+// The names the course's own description gives its files, read when they are about to go.
+QStringList CourseFileNames(const QByteArray& lid, const QByteArray& cid) {
+    QSqlQuery row;
+    row.prepare(QStringLiteral("SELECT info, data FROM courses WHERE lid = ? AND cid = ?"));
+    row.addBindValue(lid);
+    row.addBindValue(cid);
+    if (!row.exec() || !row.next())
+        return {};
+    return course_files::Names(QJsonDocument::fromJson(row.value(0).toString().toUtf8()).object(),
+                               QJsonDocument::fromJson(row.value(1).toString().toUtf8()).array());
 }
 
 WSide* SideOf(QWidget* widget) {
@@ -202,15 +200,22 @@ void WCourse::DeleteFiles() {
     if (path.isEmpty())
         return; // no folder at all: nothing to delete
     const QFileInfo folder(path);
-    if (!OwnFolder(folder)) {
+    if (!Locatable(folder)) {
         (new WDialog(this))
             ->Button(tr("OK"))
             ->Message(tr("Delete Refused %1.").arg(bidi::Ltr(path.toHtmlEscaped())));
         return;
     }
+    // The folder may be one the user keeps other things in: only the files the course put there go.
     const QString target = folder.absoluteFilePath();
-    Confirm(tr("Delete Files"), tr("Delete %1 Files?").arg(bidi::Ltr(name.toHtmlEscaped())),
-            [target] { QDir(target).removeRecursively(); });
+    const QByteArray entryLid = lid;
+    const QByteArray courseCid = cid;
+    Confirm(
+        tr("Delete Files"),
+        tr("Delete %1 Files In %2?").arg(bidi::Ltr(name.toHtmlEscaped()), bidi::Ltr(target.toHtmlEscaped())),
+        [target, entryLid, courseCid] {
+            course_files::Delete(target, CourseFileNames(entryLid, courseCid));
+        });
 }
 
 void WCourse::DeleteCourse() {

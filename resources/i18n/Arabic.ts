@@ -315,16 +315,16 @@
       <translation>اختر المكان الجديد</translation>
     </message>
     <message>
-      <source>Delete %1 Files?</source>
-      <translation>هل أنت متأكد من أنك تريد حذف ملفات %1؟</translation>
-    </message>
-    <message>
       <source>Delete %1 Course?</source>
       <translation>حذف الدورة لا يحذف ملفاتها. هل أنت متأكد من أنك تريد حذف %1؟</translation>
     </message>
     <message>
       <source>Delete Refused %1.</source>
-      <translation>المجلد %1 ليس مخصصًا لهذه الدورة وحدها، لذلك لم تُحذف ملفاته.</translation>
+      <translation>المجلد %1 ليس مسارًا كاملًا، لذلك لا يمكن العثور على ملفات الدورة فيه ولم تُحذف.</translation>
+    </message>
+    <message>
+      <source>Delete %1 Files In %2?</source>
+      <translation>هل أنت متأكد من أنك تريد حذف ملفات %1 من المجلد %2؟ تبقى الملفات الأخرى في هذا المجلد.</translation>
     </message>
   </context>
   <context>

@@ -319,16 +319,16 @@
       <translation>Choose New Location</translation>
     </message>
     <message>
-      <source>Delete %1 Files?</source>
-      <translation>Are you sure you want to delete %1 files?</translation>
-    </message>
-    <message>
       <source>Delete %1 Course?</source>
       <translation>Deleting the course will not delete its files. Are you sure you want to delete %1?</translation>
     </message>
     <message>
       <source>Delete Refused %1.</source>
-      <translation>The folder %1 is not kept for this course alone, so its files were not deleted.</translation>
+      <translation>The folder %1 is not a full path, so the course's files in it cannot be found and were not deleted.</translation>
+    </message>
+    <message>
+      <source>Delete %1 Files In %2?</source>
+      <translation>Are you sure you want to delete the files of %1 from the folder %2? Other files in that folder are kept.</translation>
     </message>
   </context>
   <context>

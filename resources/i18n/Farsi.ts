@@ -319,16 +319,16 @@
       <translation>محل جدید را انتخاب کنید</translation>
     </message>
     <message>
-      <source>Delete %1 Files?</source>
-      <translation>آیا مطمئن هستید که می‌خواهید فایل‌های %1 را حذف کنید؟</translation>
-    </message>
-    <message>
       <source>Delete %1 Course?</source>
       <translation>حذف دوره فایل‌های آن را حذف نمی‌کند. آیا مطمئن هستید که می‌خواهید %1 را حذف کنید؟</translation>
     </message>
     <message>
       <source>Delete Refused %1.</source>
-      <translation>پوشهٔ %1 تنها برای این دوره نیست، بنابراین فایل‌های آن حذف نشدند.</translation>
+      <translation>پوشهٔ %1 یک مسیر کامل نیست، بنابراین فایل‌های دوره در آن پیدا نمی‌شوند و حذف نشدند.</translation>
+    </message>
+    <message>
+      <source>Delete %1 Files In %2?</source>
+      <translation>آیا مطمئن هستید که می‌خواهید فایل‌های %1 را از پوشهٔ %2 حذف کنید؟ فایل‌های دیگر این پوشه می‌مانند.</translation>
     </message>
   </context>
   <context>

@@ -319,16 +319,16 @@
       <translation>شوێنی نوێ هەڵبژێرە</translation>
     </message>
     <message>
-      <source>Delete %1 Files?</source>
-      <translation>دڵنیایت دەتەوێت فایلەکانی %1 بسڕیتەوە؟</translation>
-    </message>
-    <message>
       <source>Delete %1 Course?</source>
       <translation>سڕینەوەی خولەکە فایلەکانی ناسڕێتەوە. دڵنیایت دەتەوێت %1 بسڕیتەوە؟</translation>
     </message>
     <message>
       <source>Delete Refused %1.</source>
-      <translation>بوخچەی %1 تەنها بۆ ئەم خولە نییە، بۆیە فایلەکانی نەسڕانەوە.</translation>
+      <translation>بوخچەی %1 ڕێڕەوێکی تەواو نییە، بۆیە فایلەکانی خولەکە تێیدا نادۆزرێنەوە و نەسڕانەوە.</translation>
+    </message>
+    <message>
+      <source>Delete %1 Files In %2?</source>
+      <translation>دڵنیایت دەتەوێت فایلەکانی %1 لە بوخچەی %2 بسڕیتەوە؟ فایلەکانی تری ئەو بوخچەیە دەمێننەوە.</translation>
     </message>
   </context>
   <context>

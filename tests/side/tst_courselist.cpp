@@ -632,22 +632,57 @@ private Q_SLOTS:
 
     void deleteFiles_data() {
         QTest::addColumn<QString>("button");
-        QTest::addColumn<bool>("removes");
-        QTest::newRow("cancel") << "Cancel" << false;
-        QTest::newRow("delete") << "Delete Files" << true;
+        QTest::addColumn<bool>("others"); // the folder also holds files that are not the course's
+        QTest::newRow("cancel") << "Cancel" << true;
+        QTest::newRow("delete, folder shared") << "Delete Files" << true;
+        QTest::newRow("delete, folder the course's alone") << "Delete Files" << false;
     }
 
+    // Only the files the course's description names go, with what an interrupted picture write
+    // left; whatever else the folder holds stays, and so does the folder then.
     void deleteFiles() {
         QFETCH(QString, button);
-        QFETCH(bool, removes);
+        QFETCH(bool, others);
         const QString folder = data->path() + "/Courses/alpha";
         const QString other = data->path() + "/Courses/beta";
-        MakeFile(folder + "/0123.vesk");
-        MakeFile(folder + "/data/cover.jpg");
-        MakeFile(other + "/4567.vesk");
+        const QString video = "0123456789abcdef01234567", audio = "fedcba9876543210fedcba98";
+        const QStringList course{video + ".vesk",  video + "L.vesk",        audio + ".vesk",
+                                 "data/cover.jpg", "data/cover.jpg.Ab12Cd", "data/fig 1.png",
+                                 "data/q.png",     "data/q2.png",           "data/still.png"};
+        const QStringList unrelated{"notes.txt",          "ffffffffffffffffffffffff.vesk",
+                                    "data/mine.png",      "sub/x.vesk",
+                                    "data/cover.jpg.bak", video + ".vesk.old"};
+        for (const QString& name : course)
+            MakeFile(folder + "/" + name);
+        if (others)
+            for (const QString& name : unrelated)
+                MakeFile(folder + "/" + name);
+        // A link in place of a media file goes as a link; the file it points to is not the course's.
+        MakeFile(data->path() + "/outside.vesk");
+        QVERIFY(QFile::link(data->path() + "/outside.vesk", folder + "/" + audio + "L.vesk"));
+        MakeFile(other + "/" + video + ".vesk");
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "Alpha & <b>Co</b>", {}, folder, 2);
         AddCourse(kL1, Cid(2), "beta", {}, other, 1);
+        const QJsonArray items{
+            QJsonObject{{"type", "seg"}, {"_id", "aaaaaaaaaaaaaaaaaaaaaaaa"}, {"img", "../escape.png"}},
+            QJsonObject{{"type", "vid"}, {"_id", video.toUpper()}, {"img", "still.png"}},
+            QJsonObject{{"type", "aud"}, {"_id", audio}},
+            QJsonObject{{"type", "vid"}, {"_id", "not hex"}},
+            QJsonObject{{"type", "txt"},
+                        {"_id", "bbbbbbbbbbbbbbbbbbbbbbbb"},
+                        {"text", "<img src='/img/fig%201.png'>"}},
+            QJsonObject{{"type", "exm"},
+                        {"_id", "cccccccccccccccccccccccc"},
+                        {"items",
+                         QJsonArray{QJsonObject{{"img", "q.png"}, {"imgs", QJsonArray{"q2.png", "/etc"}}}}}}};
+        QSqlQuery update;
+        update.prepare("UPDATE courses SET info = ?, data = ? WHERE cid = ?");
+        update.addBindValue(R"({"name": "Alpha & <b>Co</b>", "img": "cover.jpg"})");
+        update.addBindValue(QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact)));
+        update.addBindValue(Cid(1));
+        QVERIFY(update.exec());
+        MakeFile(data->path() + "/Courses/escape.png");
         Host host;
         host.side->Home();
         host.show();
@@ -658,49 +693,63 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QCOMPARE(dialog->parent(), entry);
         QCOMPARE(DialogText(dialog),
-                 QString("Are you sure you want to delete \u200Ealpha & <b>co</b>\u200E files?"));
+                 "Are you sure you want to delete the files of \u200Ealpha & <b>co</b>\u200E "
+                 "from the folder \u200E" +
+                     folder + "\u200E? Other files in that folder are kept.");
         QCOMPARE(DialogButtons(dialog), (QStringList{"Cancel", "Delete Files"}));
-        QVERIFY(QDir(folder).exists()); // nothing happens before the answer
+        QVERIFY(QFile::exists(folder + "/" + course.first())); // nothing happens before the answer
         Press(dialog, button);
-        QCOMPARE(QDir(folder).exists(), !removes);
-        QVERIFY(QFile::exists(other + "/4567.vesk"));
+        const bool removes = button != "Cancel";
+        for (const QString& name : course)
+            QVERIFY2(QFile::exists(folder + "/" + name) != removes, qPrintable(name));
+        for (const QString& name : unrelated)
+            QVERIFY2(QFile::exists(folder + "/" + name) == others, qPrintable(name));
+        QCOMPARE(QFileInfo(folder + "/" + audio + "L.vesk").isSymLink(), !removes);
+        QVERIFY(QFile::exists(data->path() + "/outside.vesk"));
+        QVERIFY(QFile::exists(data->path() + "/Courses/escape.png"));
+        QCOMPARE(QDir(folder).exists(), others || !removes);
+        QVERIFY(QFile::exists(other + "/" + video + ".vesk"));
         QCOMPARE(Count("SELECT COUNT(*) FROM courses"), 2);
         QCOMPARE(host.Names(), (QStringList{"alpha & <b>co</b>", "beta"}));
     }
 
-    // Folders the course does not have to itself are never removed whole.
-    void deleteFilesRefused_data() {
+    // However widely a course's folder is shared, the question is asked and only the course's
+    // files go; a relative folder, whose place nobody knows, is refused.
+    void deleteFilesInSharedPlaces_data() {
         QTest::addColumn<QString>("where"); // how the course's path is made
         QTest::addColumn<bool>("refused");
         QTest::newRow("no path at all") << "empty" << false;
         QTest::newRow("relative path") << "relative" << true;
-        QTest::newRow("file system root") << "root" << true;
-        QTest::newRow("home folder") << "home" << true;
-        QTest::newRow("folder of all courses") << "storage" << true;
+        QTest::newRow("home folder") << "home" << false;
+        QTest::newRow("folder of all courses") << "storage" << false;
         QTest::newRow("missing folder") << "missing" << false;
     }
 
-    void deleteFilesRefused() {
+    void deleteFilesInSharedPlaces() {
         QFETCH(QString, where);
         QFETCH(bool, refused);
         const QByteArray home = qgetenv("HOME");
         const QString fakeHome = data->path() + "/home";
         qputenv("HOME", fakeHome.toLocal8Bit());
+        const QString media = "0123456789abcdef01234567.vesk";
         MakeFile(fakeHome + "/notes.txt");
-        MakeFile(License::StorageRoot() + "/alpha/0123.vesk");
+        MakeFile(License::StorageRoot() + "/alpha/" + media);
         QString path;
         if (where == "relative")
             path = "Courses/alpha";
-        else if (where == "root")
-            path = "/";
         else if (where == "home")
             path = fakeHome;
         else if (where == "storage")
             path = License::StorageRoot();
         else if (where == "missing")
             path = data->path() + "/gone";
+        if (where == "home" || where == "storage")
+            MakeFile(QDir(path).absoluteFilePath(media));
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "alpha", {}, path, 1);
+        QSqlQuery update(
+            "UPDATE courses SET data = '[{\"type\": \"vid\", \"_id\": \"0123456789abcdef01234567\"}]'");
+        QVERIFY(update.isActive());
         Host host;
         host.side->Home();
         host.show();
@@ -714,21 +763,24 @@ private Q_SLOTS:
             QVERIFY(dialog);
             QCOMPARE(DialogText(dialog),
                      "The folder \u200E" + path +
-                         "\u200E is not kept for this course alone, so its files were not deleted.");
+                         "\u200E is not a full path, so the course's files in it cannot be "
+                         "found and were not deleted.");
             QCOMPARE(DialogButtons(dialog), QStringList{"OK"});
             Press(dialog, "OK");
         } else {
             QVERIFY(dialog);
             Press(dialog, "Delete Files");
-            QVERIFY(!QFileInfo::exists(path));
+            QVERIFY(!QFileInfo::exists(QDir(path).absoluteFilePath(media)));
         }
         QVERIFY(QFile::exists(fakeHome + "/notes.txt"));
-        QVERIFY(QFile::exists(License::StorageRoot() + "/alpha/0123.vesk"));
+        QVERIFY(QFile::exists(License::StorageRoot() + "/alpha/" + media));
+        if (where == "home" || where == "storage")
+            QVERIFY(QDir(path).exists());
     }
 
-    // The refusal names the folder; in the right-to-left catalogues the path keeps its slashes
-    // where they are written.
-    void deleteRefusedPathReadsAsWritten_data() {
+    // The question and the refusal name the folder; in the right-to-left catalogues the path keeps
+    // its slashes where they are written.
+    void deletePathReadsAsWritten_data() {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("where");
         for (const QString lang : {"Arabic", "Farsi", "Kurdi"})
@@ -736,7 +788,7 @@ private Q_SLOTS:
                 QTest::newRow(qPrintable(lang + " " + where)) << lang << where;
     }
 
-    void deleteRefusedPathReadsAsWritten() {
+    void deletePathReadsAsWritten() {
         QFETCH(QString, lang);
         QFETCH(QString, where);
         const QByteArray home = qgetenv("HOME");
@@ -759,7 +811,8 @@ private Q_SLOTS:
         CONFS->ltr = true;
         QVERIFY(dialog);
         const QString text = DialogText(dialog);
-        const QString marked = QChar(0x200E) + path + QChar(0x200E);
+        const QString shown = where == "relative" ? path : QFileInfo(path).absoluteFilePath();
+        const QString marked = QChar(0x200E) + shown + QChar(0x200E);
         const int at = text.indexOf(marked);
         QVERIFY2(at > 0, qPrintable(text));
         QCOMPARE(text.at(0).direction(), QChar::DirAL);
