@@ -2,11 +2,14 @@
 
 #include "app/Main.h"
 #include "app/ServiceClient.h"
+#include "base/Atomically.h"
 #include "base/Build.h"
 #include "base/Failure.h"
 #include "library/CourseRefresh.h"
+#include "library/PendingPasses.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QSqlError>
@@ -78,12 +81,11 @@ void CourseSession::Answer(QNetworkReply* reply, const QSqlRecord& row) {
     folder.mkpath(QStringLiteral("data"));
     if (reply->error() == QNetworkReply::NoError) {
         const CourseRefresh answer = CourseRefresh::Parse(reply->readAll());
-        answer.Store(lid, cid);
+        document = answer.Store(lid, cid, document);
         if (answer.course) {
             info = answer.info;
             data = answer.data;
         }
-        document = answer.user;
     } else {
         emit Offline(reply->error());
     }
@@ -109,11 +111,15 @@ void CourseSession::ExamCheck(const QByteArray& id, const std::function<void(int
     service->ExamCheck(lid, id, done);
 }
 
-void CourseSession::ExamResult(const QByteArray& data) {
-    service->Report(build::kind::ExamResult, data, false);
+void CourseSession::ExamResult(const QByteArray& data, const QString& passed) {
+    Atomically([&] {
+        const int upload = service->Report(build::kind::ExamResult, data, false);
+        if (!passed.isEmpty())
+            Passed(passed, upload);
+    });
 }
 
-void CourseSession::ExamPassed(const QString& id) {
+void CourseSession::Passed(const QString& id, int upload) {
     QJsonArray exams = user.value(QStringLiteral("exams")).toArray();
     if (!exams.contains(id))
         exams.append(id);
@@ -123,6 +129,7 @@ void CourseSession::ExamPassed(const QString& id) {
     q.addBindValue(Compact(user));
     q.addBindValue(lid);
     q.exec();
+    pending_passes::Add(lid, id, upload);
 }
 
 void CourseSession::ExamImage(const QString& picture, const std::function<void()>& done) {

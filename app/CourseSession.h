@@ -45,8 +45,7 @@ public:
 
     // The exam screen's calls.
     void ExamCheck(const QByteArray& id, const std::function<void(int error, qint64 wait)>& done) override;
-    void ExamResult(const QByteArray& data) override;
-    void ExamPassed(const QString& id) override;
+    void ExamResult(const QByteArray& data, const QString& passed) override;
     void ExamImage(const QString& name, const std::function<void()>& done) override;
 
 signals:
@@ -58,6 +57,9 @@ signals:
     void Failed(int code);
 
 private:
+    // Lists exam `id` as passed in the entry's user record and keeps it apart until upload row
+    // `upload`, its report, is acknowledged.
+    void Passed(const QString& id, int upload);
     void Answer(QNetworkReply* reply, const QSqlRecord& row);
 
     ServiceClient* service;

@@ -1,9 +1,11 @@
 #include "app/ServiceClient.h"
 
 #include "app/Main.h"
+#include "base/Atomically.h"
 #include "base/Build.h"
 #include "base/Failure.h"
 #include "base/Network.h"
+#include "library/PendingPasses.h"
 
 #include <QNetworkReply>
 #include <QSqlQuery>
@@ -39,12 +41,13 @@ QByteArray ServiceClient::Framed(int kind, const QByteArray& payload) const {
     return Envelope(kind) + lid + cid + payload;
 }
 
-void ServiceClient::Report(int kind, const QByteArray& payload, bool queueOnly) {
+int ServiceClient::Report(int kind, const QByteArray& payload, bool queueOnly) {
     const QByteArray message = Framed(kind, payload);
     const int id = Queue(message);
     // A report the queue could not keep is still sent once, unless it was to wait for the next start.
     if (!queueOnly)
         Send(id, message);
+    return id;
 }
 
 int ServiceClient::Queue(const QByteArray& message) {
@@ -59,10 +62,13 @@ void ServiceClient::Send(int id, const QByteArray& message) {
     connect(reply, &QNetworkReply::finished, this, [reply, id] {
         if (reply->error() != QNetworkReply::NoError)
             return;
-        QSqlQuery remove;
-        remove.prepare(QStringLiteral("DELETE FROM uploads WHERE id = ?"));
-        remove.addBindValue(id);
-        remove.exec();
+        Atomically([id] {
+            QSqlQuery remove;
+            remove.prepare(QStringLiteral("DELETE FROM uploads WHERE id = ?"));
+            remove.addBindValue(id);
+            remove.exec();
+            pending_passes::Acknowledged(id);
+        });
     });
 }
 

@@ -27,7 +27,8 @@ public:
 
     // The report of `kind` (build::kind::WatchedSpans, ExamResult) about the course, framed and
     // kept in the queue, then sent unless `queueOnly`: the queue sends it at the next start.
-    void Report(int kind, const QByteArray& payload, bool queueOnly);
+    // Returns the report's upload row (0 when the queue could not keep it).
+    int Report(int kind, const QByteArray& payload, bool queueOnly);
     // The report as the queue keeps it: kind, envelope version, entry, course, payload.
     QByteArray Framed(int kind, const QByteArray& payload) const;
     // Sends every report the queue holds; each leaves the queue once the service took it.

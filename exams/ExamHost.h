@@ -13,10 +13,10 @@ public:
     // Asks the service whether the exam `id` may start now. `done` gets the reply's network error
     // (0 for none) and its "x-wait" seconds (0 when missing), once, unless the host goes away first.
     virtual void ExamCheck(const QByteArray& id, const std::function<void(int error, qint64 wait)>& done) = 0;
-    // A result, framed and queued for the service by the host.
-    virtual void ExamResult(const QByteArray& data) = 0;
-    // The exam (lower-case hexadecimal id) was passed: the open library entry's user record lists it.
-    virtual void ExamPassed(const QString& id) = 0;
+    // A result, framed and queued for the service by the host. With `passed` (the exam's lower-case
+    // hexadecimal id) the result is a pass, and the open library entry's user record lists it from
+    // the same write on: a result is never stored without its pass, nor a pass without its report.
+    virtual void ExamResult(const QByteArray& data, const QString& passed) = 0;
     // Makes sure the picture `name` is in the open course's data folder, then calls `done`.
     virtual void ExamImage(const QString& name, const std::function<void()>& done) = 0;
 

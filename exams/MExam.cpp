@@ -389,9 +389,7 @@ void MExam::Finish() {
     // Only the first pass is reported, and a failure only of an online exam.
     if (!exam->passed && (passedNow || exam->online)) {
         exam->passed = passedNow;
-        host->ExamResult(ResultData(correct));
-        if (passedNow)
-            host->ExamPassed(QString::fromLatin1(exam->id.toHex()));
+        host->ExamResult(ResultData(correct), passedNow ? QString::fromLatin1(exam->id.toHex()) : QString());
     }
 }
 

@@ -1,5 +1,8 @@
 #include "library/CourseRefresh.h"
 
+#include "base/Atomically.h"
+#include "library/PendingPasses.h"
+
 #include <QDataStream>
 #include <QJsonDocument>
 #include <QSqlQuery>
@@ -44,6 +47,7 @@ CourseRefresh CourseRefresh::Parse(const QByteArray& body) {
         answer.data = crs.value(QStringLiteral("data")).toArray();
     }
     const QJsonObject lcn = root.value(QStringLiteral("lcn")).toObject();
+    answer.hasUser = lcn.value(QStringLiteral("data")).isObject();
     answer.user = lcn.value(QStringLiteral("data")).toObject();
     // Only an object describes the entry: anything else would be stored as an empty description.
     answer.entryInfo = lcn.value(QStringLiteral("info")).isObject();
@@ -51,19 +55,29 @@ CourseRefresh CourseRefresh::Parse(const QByteArray& body) {
     return answer;
 }
 
-void CourseRefresh::Store(const QByteArray& lid, const QByteArray& cid) const {
-    QSqlQuery q;
-    if (course) {
-        q.prepare(QStringLiteral("UPDATE courses SET info=?, data=?, sync=? WHERE lid = ? AND cid = ?"));
-        Bind(q, {Compact(info), Compact(data), sync, lid, cid});
+QJsonObject CourseRefresh::Store(const QByteArray& lid, const QByteArray& cid,
+                                 const QJsonObject& kept) const {
+    const QJsonObject stored = hasUser ? pending_passes::Merged(lid, user) : kept;
+    Atomically([&] {
+        QSqlQuery q;
+        if (course) {
+            q.prepare(QStringLiteral("UPDATE courses SET info=?, data=?, sync=? WHERE lid = ? AND cid = ?"));
+            Bind(q, {Compact(info), Compact(data), sync, lid, cid});
+            q.exec();
+        }
+        if (hasUser && entryInfo) {
+            q.prepare(QStringLiteral("UPDATE licenses SET user=?, info=? WHERE lid = ?"));
+            Bind(q, {Compact(stored), Compact(entry), lid});
+        } else if (hasUser) {
+            q.prepare(QStringLiteral("UPDATE licenses SET user=? WHERE lid = ?"));
+            Bind(q, {Compact(stored), lid});
+        } else if (entryInfo) {
+            q.prepare(QStringLiteral("UPDATE licenses SET info=? WHERE lid = ?"));
+            Bind(q, {Compact(entry), lid});
+        } else {
+            return;
+        }
         q.exec();
-    }
-    if (entryInfo) {
-        q.prepare(QStringLiteral("UPDATE licenses SET user=?, info=? WHERE lid = ?"));
-        Bind(q, {Compact(user), Compact(entry), lid});
-    } else {
-        q.prepare(QStringLiteral("UPDATE licenses SET user=? WHERE lid = ?"));
-        Bind(q, {Compact(user), lid});
-    }
-    q.exec();
+    });
+    return stored;
 }

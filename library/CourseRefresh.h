@@ -14,7 +14,9 @@ struct CourseRefresh {
     QJsonObject info;
     QJsonArray data;
     qint64 sync = 0;
-    // "lcn": the entry's user document (empty when missing) and, when sent, its description.
+    // "lcn": the entry's user document (only when "data" is an object: the service's silence takes
+    // no progress back) and, when sent, its description.
+    bool hasUser = false;
     QJsonObject user;
     bool entryInfo = false;
     QJsonValue entry;
@@ -22,6 +24,8 @@ struct CourseRefresh {
     // Reads the answer's body; anything that is not a JSON object counts as an empty answer.
     static CourseRefresh Parse(const QByteArray& body);
     // Writes what the answer carries to the rows of course `cid` of entry `lid` on the default
-    // connection; failed statements leave the rows as they were.
-    void Store(const QByteArray& lid, const QByteArray& cid) const;
+    // connection, in one transaction; failed statements leave the rows as they were. The user
+    // document stored keeps the passes the service has not acknowledged yet. Returns the entry's
+    // user document from now on: the stored one, or `kept` when the answer carried none.
+    QJsonObject Store(const QByteArray& lid, const QByteArray& cid, const QJsonObject& kept) const;
 };

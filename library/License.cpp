@@ -1,5 +1,7 @@
 #include "library/License.h"
 
+#include "library/PendingPasses.h"
+
 #include "base/Bidi.h"
 #include "base/Database.h"
 
@@ -138,7 +140,7 @@ bool License::Store(QString* error) const {
     QSqlQuery q;
     bool ok = q.prepare(QStringLiteral("INSERT OR IGNORE INTO licenses (lid) VALUES (?)")) && Exec(q, {lid});
     ok = ok && q.prepare(QStringLiteral("UPDATE licenses SET info = ?, user = ? WHERE lid = ?")) &&
-         Exec(q, {Compact(info), Compact(user).toUtf8(), lid});
+         Exec(q, {Compact(info), Compact(pending_passes::Merged(lid, user)).toUtf8(), lid});
     const QString root = StorageRoot();
     // New courses go to the top of the list (newest `last` first). One stamp per file, counting
     // down, lists them in the publisher's order however many milliseconds the loop takes.

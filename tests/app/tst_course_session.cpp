@@ -4,7 +4,9 @@
 #include "WinWorld.h"
 #include "app/CourseSession.h"
 #include "app/ServiceClient.h"
+#include "base/Build.h"
 #include "base/Failure.h"
+#include "library/License.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +29,14 @@ class TestCourseSession : public QObject {
             dbErrors << e;
             return true;
         });
+    }
+
+    // Result reports the service has been sent (and refused, while the script says so).
+    int Results() const {
+        int count = 0;
+        for (const remote::Request& r : world.sim->Requests())
+            count += r.kind == build::kind::ExamResult;
+        return count;
     }
 
 private Q_SLOTS:
@@ -109,20 +119,87 @@ private Q_SLOTS:
         QVERIFY(course->IsOpen());
     }
 
+    // A pass and its result report are written together: the report waits in the queue, the
+    // entry's user record lists the exam, and the pass is kept apart until the service takes it.
+    void passedExamsAndResults_data() {
+        QTest::addColumn<QString>("passed");
+        QTest::newRow("a pass") << "e10000000000000000000001";
+        QTest::newRow("a failure") << "";
+    }
+
     void passedExamsAndResults() {
+        QFETCH(QString, passed);
+        QVERIFY(Exec("DELETE FROM metas"));
+        world.Script(R"({"rules": [{"host": "service", "kind": 111, "status": 503}]})");
         ServiceClient client;
         auto course = Session(client);
         QSignalSpy opened(course.get(), &CourseSession::Opened);
         course->Open(Id(kLid), Id(kCid));
         QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, Scaled(10000));
-        course->ExamPassed("e10000000000000000000001");
-        course->ExamPassed("e10000000000000000000001");
+        course->ExamResult("result", passed);
+        course->ExamResult("result", passed);
+        const QJsonArray listed = passed.isEmpty() ? QJsonArray() : QJsonArray{passed};
         const QJsonObject user = QJsonDocument::fromJson(Entry("user").toByteArray()).object();
-        QCOMPARE(user.value("exams").toArray(), QJsonArray{"e10000000000000000000001"});
-        QCOMPARE(course->User().value("exams").toArray(), QJsonArray{"e10000000000000000000001"});
-        course->ExamResult("result");
+        QCOMPARE(user.value("exams").toArray(), listed);
+        QCOMPARE(course->User().value("exams").toArray(), listed);
         QCOMPARE(Value("SELECT body FROM uploads").toByteArray(),
                  QByteArray("\x6f\x02") + Id(kLid) + Id(kCid) + "result");
+        QCOMPARE(Value("SELECT COUNT(*) FROM metas WHERE key = 3").toInt(), passed.isEmpty() ? 0 : 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Results(), 2, Scaled(10000));
+        QCOMPARE(Value("SELECT COUNT(*) FROM uploads").toInt(), 2);
+        QVERIFY(dbErrors.isEmpty());
+    }
+
+    // The service's copy of the user record knows a pass only once it took the pass's report; until
+    // then every record the program stores keeps the pass, and after that nothing holds it back.
+    void aPassNotYetAcknowledgedSurvivesRefreshesAndImports() {
+        const QString exam = "eeeeeeeeeeeeeeeeeeeeeeee";
+        QVERIFY(Exec("DELETE FROM metas"));
+        world.Script(R"({"rules": [{"host": "service", "kind": 111, "status": 503}]})");
+        ServiceClient client;
+        auto course = Session(client);
+        QSignalSpy opened(course.get(), &CourseSession::Opened);
+        course->Open(Id(kLid), Id(kCid));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, Scaled(10000));
+        // The result names the exam and a count of answers under its pass mark: the service, once it
+        // takes it, does not list the exam.
+        course->ExamResult(Id(exam.toLatin1().constData()) + QByteArray(1, '\0'), exam);
+        QTRY_COMPARE_WITH_TIMEOUT(Results(), 1, Scaled(10000));
+        const auto exams = [] {
+            return QJsonDocument::fromJson(Entry("user").toByteArray()).object().value("exams").toArray();
+        };
+
+        // The service answers the refresh with its own record, which does not know the pass.
+        course->Close();
+        course->Open(Id(kLid), Id(kCid));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, Scaled(10000));
+        QCOMPARE(exams(), QJsonArray{exam});
+        QCOMPARE(opened.last().at(2).toJsonObject().value("exams").toArray(), QJsonArray{exam});
+
+        // Importing the license again stores the file's record, with the pass added.
+        QTemporaryDir files;
+        const QString license = files.filePath("entry.license");
+        QVERIFY(WriteFile(
+            license,
+            Json(QJsonObject{{"lid", kLid},
+                             {"info", QJsonObject{{"name", "Entry"}}},
+                             {"user", QJsonObject{{"confs", 1}}},
+                             {"courses", QJsonArray{QJsonObject{{"cid", kCid}, {"info", QJsonObject()}}}}})));
+        QCOMPARE(License::Import(license), QString());
+        QCOMPARE(exams(), QJsonArray{exam});
+        QCOMPARE(QJsonDocument::fromJson(Entry("user").toByteArray()).object().value("confs").toInt(), 1);
+
+        // The service takes the report: the pass is no longer kept apart, and the next refresh's
+        // record is the service's own.
+        world.Script("{}");
+        client.SendStored();
+        QTRY_COMPARE_WITH_TIMEOUT(Value("SELECT COUNT(*) FROM uploads").toInt(), 0, Scaled(10000));
+        QCOMPARE(Value("SELECT COUNT(*) FROM metas WHERE key = 3").toInt(), 0);
+        course->Close();
+        course->Open(Id(kLid), Id(kCid));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 3, Scaled(10000));
+        QCOMPARE(exams(), QJsonArray());
+        QVERIFY(dbErrors.isEmpty());
     }
 };
 

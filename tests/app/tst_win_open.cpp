@@ -114,6 +114,7 @@ const QJsonArray kStoredData{
         {"type", "exm"}, {"_id", kExam}, {"name", "Stored quiz"}, {"stat", 1}, {"exam", QJsonObject()}}};
 const qint64 kStoredSync = 77;
 const QJsonObject kStoredUser{{"confs", 1}, {"exams", QJsonArray()}};
+const QJsonObject kStoredPass{{"confs", 1}, {"exams", QJsonArray{kExam}}};
 const QJsonObject kStoredEntry{{"name", "Entry"}};
 
 // What a newer description from the service looks like.
@@ -142,11 +143,11 @@ private:
 
     // Puts the stored description, revision and user document in place of whatever an earlier
     // opening left.
-    bool StoreDescription() {
+    bool StoreDescription(const QJsonObject& user = kStoredUser) {
         return Exec("UPDATE courses SET info = ?, data = ?, sync = ?, last = 1 WHERE cid = ?",
                     {Json(kStoredInfo), Compact(kStoredData), kStoredSync, Id(kCid)}) &&
                Exec("UPDATE licenses SET user = ?, info = ? WHERE lid = ?",
-                    {Json(kStoredUser), Json(kStoredEntry), Id(kLid)});
+                    {Json(user), Json(kStoredEntry), Id(kLid)});
     }
 
     // A window whose start-up calls have gone out, so that rules set now shape only what follows.
@@ -244,6 +245,7 @@ private Q_SLOTS:
     }
 
     void answerDecidesWhatIsKept_data() {
+        QTest::addColumn<QJsonObject>("storedUser");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("fresh"); // the answer's description replaces the stored one
         QTest::addColumn<qint64>("sync");
@@ -252,44 +254,58 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tree");
 
         const QString stored = "Stored course | 1 stored text | 2 secret text | 3 stored quiz+";
-        const QString storedNoUser = "Stored course | 1 stored text | 2 stored quiz";
+        const QString storedKept = "Stored course | 1 stored text | 2 secret text | 3 stored quiz";
         const QJsonObject crs{{"info", kFreshInfo}, {"data", kFreshData}};
         const QJsonObject lcn{{"data", kServiceUser}};
         const QJsonObject renamed{{"name", "Entry renamed"}};
         QTest::newRow("newer description")
+            << kStoredUser
             << Json({{"crs", crs},
                      {"sec", Sec(5000)},
                      {"lcn", QJsonObject{{"data", kServiceUser}, {"info", renamed}}}})
             << true << qint64(5000) << kServiceUser << renamed
             << QString::fromUtf8(
                    "Fresh course \u062F\u0648\u0631\u0647 | 1 fresh text \u2713 | 2 fresh quiz+");
-        QTest::newRow("no description") << Json({{"sec", Sec(kStoredSync)}, {"lcn", lcn}}) << false
-                                        << kStoredSync << kServiceUser << kStoredEntry << stored;
-        QTest::newRow("no entry section") << Json({{"sec", Sec(kStoredSync)}}) << false << kStoredSync
-                                          << QJsonObject() << kStoredEntry << storedNoUser;
+        QTest::newRow("no description") << kStoredUser << Json({{"sec", Sec(kStoredSync)}, {"lcn", lcn}})
+                                        << false << kStoredSync << kServiceUser << kStoredEntry << stored;
+        // Without a user document in the answer the stored one stays: the service's silence takes
+        // no pass back, and the gates stay open.
+        QTest::newRow("no entry section") << kStoredUser << Json({{"sec", Sec(kStoredSync)}}) << false
+                                          << kStoredSync << kStoredUser << kStoredEntry << storedKept;
+        QTest::newRow("no entry section, a stored pass")
+            << kStoredPass << Json({{"sec", Sec(kStoredSync)}}) << false << kStoredSync << kStoredPass
+            << kStoredEntry << stored;
+        QTest::newRow("user document not an object")
+            << kStoredPass
+            << Json({{"sec", Sec(kStoredSync)}, {"lcn", QJsonObject{{"data", "reset"}, {"info", renamed}}}})
+            << false << kStoredSync << kStoredPass << renamed << stored;
         QTest::newRow("info not an object")
+            << kStoredUser
             << Json({{"crs", QJsonObject{{"info", "Fresh course"}, {"data", kFreshData}}},
                      {"sec", Sec(5000)},
                      {"lcn", lcn}})
             << false << kStoredSync << kServiceUser << kStoredEntry << stored;
         QTest::newRow("no data array")
+            << kStoredUser
             << Json({{"crs", QJsonObject{{"info", kFreshInfo}}}, {"sec", Sec(5000)}, {"lcn", lcn}}) << false
             << kStoredSync << kServiceUser << kStoredEntry << stored;
-        QTest::newRow("sec of seven bytes") << Json({{"crs", crs}, {"sec", Sec(5000, 7)}, {"lcn", lcn}})
-                                            << false << kStoredSync << kServiceUser << kStoredEntry << stored;
-        QTest::newRow("no sec") << Json({{"crs", crs}, {"lcn", lcn}}) << false << kStoredSync << kServiceUser
-                                << kStoredEntry << stored;
-        QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << false << kStoredSync << QJsonObject()
-                                  << kStoredEntry << storedNoUser;
+        QTest::newRow("sec of seven bytes")
+            << kStoredUser << Json({{"crs", crs}, {"sec", Sec(5000, 7)}, {"lcn", lcn}}) << false
+            << kStoredSync << kServiceUser << kStoredEntry << stored;
+        QTest::newRow("no sec") << kStoredUser << Json({{"crs", crs}, {"lcn", lcn}}) << false << kStoredSync
+                                << kServiceUser << kStoredEntry << stored;
+        QTest::newRow("not JSON") << kStoredPass << QByteArray("<html>busy</html>") << false << kStoredSync
+                                  << kStoredPass << kStoredEntry << stored;
     }
     void answerDecidesWhatIsKept() {
+        QFETCH(QJsonObject, storedUser);
         QFETCH(QByteArray, answer);
         QFETCH(bool, fresh);
         QFETCH(qint64, sync);
         QFETCH(QJsonObject, user);
         QFETCH(QJsonObject, entry);
         QFETCH(QString, tree);
-        QVERIFY(StoreDescription());
+        QVERIFY(StoreDescription(storedUser));
         QVERIFY(WriteFile(AnswerFile(), answer));
         const QString path = Column("path").toString();
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
@@ -311,7 +327,8 @@ private Q_SLOTS:
         QCOMPARE(Column("sync").toLongLong(), sync);
         QCOMPARE(Column("path").toString(), path);
         QVERIFY(Column("last").toLongLong() >= before);
-        // The service's copy of the user document replaces ours whole, an empty one included.
+        // The service's copy of the user document replaces ours whole, an empty one included; only
+        // an answer without one keeps ours.
         QCOMPARE(Entry("user").toByteArray(), Json(user));
         QCOMPARE(ObjectOf(Entry("info")), entry);
     }

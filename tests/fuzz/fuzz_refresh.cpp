@@ -86,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Reset();
     const CourseRefresh answer =
         CourseRefresh::Parse(QByteArray(reinterpret_cast<const char*>(bytes), int(size)));
-    answer.Store(kLid, kCid);
+    const QJsonObject kept = QJsonDocument::fromJson(kUser).object();
+    const QJsonObject now = answer.Store(kLid, kCid, kept);
+    Check(now == (answer.hasUser ? answer.user : kept));
 
     const Row row = Course(kCid);
     if (answer.course) {
@@ -101,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
     QSqlQuery entry(QStringLiteral("SELECT user, info FROM licenses"));
     Check(entry.next());
-    Check(QJsonDocument::fromJson(entry.value(0).toByteArray()).object() == answer.user);
+    Check(QJsonDocument::fromJson(entry.value(0).toByteArray()).object() == now);
     if (!answer.entryInfo)
         Check(entry.value(1).toString() == QLatin1String(kInfo));
     Check(!entry.next());
