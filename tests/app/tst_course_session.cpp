@@ -31,6 +31,16 @@ class TestCourseSession : public QObject {
         });
     }
 
+    static constexpr char kResultsRefused[] =
+        R"({"rules": [{"host": "service", "kind": 111, "status": 503}]})";
+
+    // Opens the course once more and waits until it is open.
+    static void OpenAgain(CourseSession& course, QSignalSpy& opened) {
+        const int before = opened.count();
+        course.Open(Id(kLid), Id(kCid));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), before + 1, Scaled(10000));
+    }
+
     // Result reports the service has been sent (and refused, while the script says so).
     int Results() const {
         int count = 0;
@@ -51,6 +61,7 @@ private Q_SLOTS:
         world.Script("{}");
         world.sim->ClearRequests();
         QVERIFY(Exec("DELETE FROM uploads"));
+        QVERIFY(Exec("DELETE FROM metas"));
         QVERIFY(Exec("UPDATE courses SET last = NULL"));
         dbErrors.clear();
     }
@@ -129,13 +140,11 @@ private Q_SLOTS:
 
     void passedExamsAndResults() {
         QFETCH(QString, passed);
-        QVERIFY(Exec("DELETE FROM metas"));
-        world.Script(R"({"rules": [{"host": "service", "kind": 111, "status": 503}]})");
+        world.Script(kResultsRefused);
         ServiceClient client;
         auto course = Session(client);
         QSignalSpy opened(course.get(), &CourseSession::Opened);
-        course->Open(Id(kLid), Id(kCid));
-        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, Scaled(10000));
+        OpenAgain(*course, opened);
         course->ExamResult("result", passed);
         course->ExamResult("result", passed);
         const QJsonArray listed = passed.isEmpty() ? QJsonArray() : QJsonArray{passed};
@@ -154,13 +163,11 @@ private Q_SLOTS:
     // then every record the program stores keeps the pass, and after that nothing holds it back.
     void aPassNotYetAcknowledgedSurvivesRefreshesAndImports() {
         const QString exam = "eeeeeeeeeeeeeeeeeeeeeeee";
-        QVERIFY(Exec("DELETE FROM metas"));
-        world.Script(R"({"rules": [{"host": "service", "kind": 111, "status": 503}]})");
+        world.Script(kResultsRefused);
         ServiceClient client;
         auto course = Session(client);
         QSignalSpy opened(course.get(), &CourseSession::Opened);
-        course->Open(Id(kLid), Id(kCid));
-        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, Scaled(10000));
+        OpenAgain(*course, opened);
         // The result names the exam and a count of answers under its pass mark: the service, once it
         // takes it, does not list the exam.
         course->ExamResult(Id(exam.toLatin1().constData()) + QByteArray(1, '\0'), exam);
@@ -171,8 +178,7 @@ private Q_SLOTS:
 
         // The service answers the refresh with its own record, which does not know the pass.
         course->Close();
-        course->Open(Id(kLid), Id(kCid));
-        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, Scaled(10000));
+        OpenAgain(*course, opened);
         QCOMPARE(exams(), QJsonArray{exam});
         QCOMPARE(opened.last().at(2).toJsonObject().value("exams").toArray(), QJsonArray{exam});
 
@@ -196,8 +202,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(Value("SELECT COUNT(*) FROM uploads").toInt(), 0, Scaled(10000));
         QCOMPARE(Value("SELECT COUNT(*) FROM metas WHERE key = 3").toInt(), 0);
         course->Close();
-        course->Open(Id(kLid), Id(kCid));
-        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 3, Scaled(10000));
+        OpenAgain(*course, opened);
         QCOMPARE(exams(), QJsonArray());
         QVERIFY(dbErrors.isEmpty());
     }
