@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include "base/Configs.h"
+#include "base/Failure.h"
 #include "playback/AudioChoice.h"
 #include "playback/Player.h"
 
@@ -49,8 +50,17 @@ AVFilterGraph* NewGraph(int threads, int code) {
     return g;
 }
 
+const char CodecAllowList[] = "aac,h264";
+
+// Course media carry AAC and H.264 and nothing else: no other decoder ever sees their bytes.
+bool Allowed(AVCodecID id) {
+    return id == AV_CODEC_ID_AAC || id == AV_CODEC_ID_H264;
+}
+
 // Find (base), allocate (base + 1), copy the parameters (base + 2), open (base + 3).
 void OpenCodec(AVCodecContext*& ctx, AVStream* stream, int threads, int threadType, int base) {
+    if (!Allowed(stream->codecpar->codec_id))
+        throw EX{failure::NotCourseMedium, 0, {}};
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         throw EX{base, 0, {}};
@@ -61,6 +71,7 @@ void OpenCodec(AVCodecContext*& ctx, AVStream* stream, int threads, int threadTy
     if (r < 0)
         throw EX{base + 2, r, {}};
     ctx->pkt_timebase = stream->time_base;
+    ctx->codec_whitelist = av_strdup(CodecAllowList);
     ctx->thread_count = threads;
     ctx->thread_type = threadType;
     r = avcodec_open2(ctx, codec, nullptr);

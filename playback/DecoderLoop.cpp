@@ -68,10 +68,8 @@ void Decoder::SeekNow() {
     Raise();
     avcodec_flush_buffers(audioCodec);
     BuildAudioGraph();
-    demux.Flush();
-    if (demux.Vesk())
-        avio_flush(io); // the reader positions itself before every packet
-    io->error = 0;      // a read abandoned for this seek left its code behind
+    avio_flush(io); // the reader positions itself before every packet
+    io->error = 0;  // a read abandoned for this seek left its code behind
     io->eof_reached = 0;
     frameCounter = 0;
     seekRequested = false;

@@ -66,6 +66,8 @@ void Decoder::OpenContainer() {
     }
     int r = demux.Open(io);
     Raise();
+    if (r == Demuxer::Foreign)
+        throw EX{failure::NotCourseMedium, 0, {}};
     if (r < 0)
         throw EX{602, r, {}};
     r = demux.FindStreamInfo();

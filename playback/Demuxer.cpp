@@ -9,8 +9,8 @@ constexpr int ProbeBytes = 2048;
 
 bool Demuxer::Alloc() {
     Close();
-    stock = avformat_alloc_context();
-    return stock != nullptr;
+    vesk = std::make_unique<VeskReader>();
+    return true;
 }
 
 bool Demuxer::Claimed(AVIOContext* pb) {
@@ -26,21 +26,14 @@ bool Demuxer::Claimed(AVIOContext* pb) {
 }
 
 int Demuxer::Open(AVIOContext* pb) {
-    if (Claimed(pb)) {
-        avformat_free_context(stock);
-        stock = nullptr;
-        vesk = std::make_unique<VeskReader>();
-        return vesk->ReadHeader(pb);
-    }
-    stock->pb = pb;
-    stock->flags |= AVFMT_FLAG_CUSTOM_IO;
-    // On failure FFmpeg frees the context and clears the pointer.
-    return avformat_open_input(&stock, nullptr, nullptr, nullptr);
+    if (!vesk)
+        return AVERROR(EINVAL);
+    if (!Claimed(pb))
+        return pb->error < 0 ? pb->error : Foreign;
+    return vesk->ReadHeader(pb);
 }
 
 int Demuxer::FindStreamInfo() {
-    if (stock)
-        return avformat_find_stream_info(stock, nullptr);
     AVFormatContext* ctx = vesk->Context();
     for (unsigned i = 0; i < ctx->nb_streams; i++)
         if (ctx->streams[i]->codecpar->codec_id == AV_CODEC_ID_NONE)
@@ -49,18 +42,11 @@ int Demuxer::FindStreamInfo() {
 }
 
 int Demuxer::Read(AVPacket* pkt) {
-    return stock ? av_read_frame(stock, pkt) : vesk->ReadPacket(pkt);
+    return vesk->ReadPacket(pkt);
 }
 
 int Demuxer::Seek(int stream, int64_t timestamp, int flags) {
-    if (stock)
-        return av_seek_frame(stock, stream, timestamp, flags);
     return vesk->ReadSeek(stream, timestamp, flags);
-}
-
-void Demuxer::Flush() {
-    if (stock)
-        avformat_flush(stock);
 }
 
 void Demuxer::Close() {
@@ -68,10 +54,8 @@ void Demuxer::Close() {
         vesk->ReadClose();
         vesk.reset();
     }
-    if (stock)
-        avformat_close_input(&stock);
 }
 
 AVFormatContext* Demuxer::Context() const {
-    return stock ? stock : (vesk ? vesk->Context() : nullptr);
+    return vesk ? vesk->Context() : nullptr;
 }

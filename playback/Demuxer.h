@@ -8,11 +8,14 @@ extern "C" {
 
 #include "playback/VeskReader.h"
 
-// The container of one medium, read through the decoder's I/O context. Course files are taken by
-// the course container reader when its probe claims them; anything else goes to FFmpeg's own
-// demuxers, the way probing would pick among them.
+// The container of one medium, read through the decoder's I/O context. Course media come from a
+// network nobody vouches for and are always our container: only its reader sees them, and anything
+// its probe does not claim is refused, never handed to FFmpeg's other demuxers.
 class Demuxer {
 public:
+    // What Open returns for input that is not our container.
+    static constexpr int Foreign = FFERRTAG('V', 'F', 'O', 'R');
+
     Demuxer() = default;
     ~Demuxer() { Close(); }
     Demuxer(const Demuxer&) = delete;
@@ -20,24 +23,21 @@ public:
 
     // Allocates FFmpeg's container context: false when out of memory.
     bool Alloc();
-    // Probes and reads the header through `pb` (not owned): 0 or a negative FFmpeg error.
+    // Probes and reads the header through `pb` (not owned): 0, Foreign, or a negative FFmpeg error.
     int Open(AVIOContext* pb);
     // Completes the streams' parameters: 0 or a negative FFmpeg error.
     int FindStreamInfo();
 
     int Read(AVPacket* pkt);
     int Seek(int stream, int64_t timestamp, int flags);
-    // Forgets what was read ahead (after a seek).
-    void Flush();
     void Close();
 
     AVFormatContext* Context() const;
-    // The course container reader, or null for other files.
+    // The course container reader, once a header was read.
     const VeskReader* Vesk() const { return vesk.get(); }
 
 private:
     bool Claimed(AVIOContext* pb);
 
-    AVFormatContext* stock = nullptr; // FFmpeg's context; null once the course reader took over
     std::unique_ptr<VeskReader> vesk;
 };

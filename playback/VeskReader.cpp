@@ -25,6 +25,22 @@ constexpr size_t kUnknownSizeReserve = 4096;
 // A stored packet becomes an AVPacket whose size is an int and which carries input padding.
 constexpr uint32_t kMaxStoredSize = INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE;
 
+// The packet table costs about ten times its bytes in memory, so its counts are held to what the
+// declared duration can carry: an AAC frame holds at least 960 samples of the declared rate, and no
+// course video runs faster than this many frames a second. A second more covers the rounding of the
+// duration to whole seconds.
+constexpr uint64_t kMinAacFrameSamples = 960;
+constexpr uint64_t kMaxFrameRate = 300;
+
+uint64_t MostAudioPackets(uint32_t seconds, int rate) {
+    return (uint64_t(seconds) + 1) *
+           ((uint64_t(std::max(rate, 0)) + kMinAacFrameSamples - 1) / kMinAacFrameSamples);
+}
+
+uint64_t MostVideoPackets(uint32_t seconds) {
+    return (uint64_t(seconds) + 1) * kMaxFrameRate;
+}
+
 // Packet positions are kept as a 32-bit running offset in the format.
 constexpr uint64_t kDataLimit = uint64_t(1) << 32;
 
@@ -147,6 +163,10 @@ int VeskReader::Open(AVIOContext* pb) {
     const int64_t remaining = Remaining(pb);
     if (remaining >= 0 && total * kMinBytesPerEntry > uint64_t(remaining))
         return Invalid("packet counts larger than the input could hold");
+    if (audioCount_ > MostAudioPackets(seconds_, ctx_->streams[0]->codecpar->sample_rate))
+        return Invalid("more audio packets than the duration holds");
+    if (videoCount_ > MostVideoPackets(seconds_))
+        return Invalid("more video packets than the duration holds");
 
     audioPacketDuration_ = ctx_->duration / audioCount_;
     // With more packets than microseconds every packet would sit at time 0 and seeking would

@@ -196,6 +196,10 @@
       <source>Exam Damaged.</source>
       <translation>لا يمكن أداء هذا الاختبار: وصفه في الدورة تالف. يمكن للدعم المساعدة.</translation>
     </message>
+    <message>
+      <source>Not Course Medium.</source>
+      <translation>هذا الملف ليس ملف دورة يستطيع التطبيق تشغيله. نزّله مرة أخرى؛ وإذا بقيت المشكلة فتواصل مع الدعم.</translation>
+    </message>
   </context>
   <context>
     <name>License</name>

@@ -200,6 +200,10 @@
       <source>Exam Damaged.</source>
       <translation>This exam cannot be taken: its description in the course is damaged. Support can help.</translation>
     </message>
+    <message>
+      <source>Not Course Medium.</source>
+      <translation>This file is not a course file the app can play. Download it again; if the problem stays, contact support.</translation>
+    </message>
   </context>
   <context>
     <name>License</name>

@@ -200,6 +200,10 @@
       <source>Exam Damaged.</source>
       <translation>این آزمون قابل برگزاری نیست: شرح آن در دوره خراب است. پشتیبانی می‌تواند کمک کند.</translation>
     </message>
+    <message>
+      <source>Not Course Medium.</source>
+      <translation>این فایل، فایل دوره‌ای نیست که برنامه بتواند پخش کند. آن را دوباره دانلود کنید؛ اگر مشکل ماند، با پشتیبانی تماس بگیرید.</translation>
+    </message>
   </context>
   <context>
     <name>License</name>

@@ -200,6 +200,10 @@
       <source>Exam Damaged.</source>
       <translation>ئەم تاقیکردنەوەیە ناکرێت: وەسفەکەی لە خولەکەدا تێکچووە. پشتگیری دەتوانێت یارمەتی بدات.</translation>
     </message>
+    <message>
+      <source>Not Course Medium.</source>
+      <translation>ئەم فایلە فایلی خولێک نییە کە بەرنامەکە بتوانێت لێیبدات. دووبارە دایبگرەوە؛ ئەگەر کێشەکە مایەوە، پەیوەندی بە پشتگیرییەوە بکە.</translation>
+    </message>
   </context>
   <context>
     <name>License</name>

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "Engine.h"
 #include "base/Configs.h"
+#include "base/Failure.h"
 #include "platform/PulseSinks.h"
 #include "playback/AudioChoice.h"
 #include "playback/Player.h"
@@ -501,10 +502,12 @@ void TstPlayback::failures_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QList<int>>("codes");
     QTest::newRow("no folder") << "nofolder" << QList<int>{11};
-    QTest::newRow("not a container") << "garbage" << QList<int>{602, 603};
-    QTest::newRow("unknown audio codec") << "wav" << QList<int>{640};
-    QTest::newRow("unknown video codec") << "qqqq" << QList<int>{610};
-    QTest::newRow("no audio stream") << "mute" << QList<int>{Decoder::NoAudio};
+    // Course media are our container and nothing else: no other demuxer or decoder sees the bytes.
+    const QList<int> refused{failure::NotCourseMedium};
+    QTest::newRow("not a container") << "garbage" << refused;
+    QTest::newRow("a WAV file with an unknown codec") << "wav" << refused;
+    QTest::newRow("an MP4 file with an unknown video codec") << "qqqq" << refused;
+    QTest::newRow("an MP4 file without audio") << "mute" << refused;
     QTest::newRow("container without audio packets") << "vmute" << QList<int>{602}; // the reader refuses it
 }
 

@@ -92,6 +92,12 @@ private Q_SLOTS:
             << 5 << 0 << ""
             << "You have not passed the prerequisite test for this part." << false << ""
             << "" << QStringList{"Exam"} << true;
+        QTest::newRow("8 not a course medium")
+            << 8 << 0 << ""
+            << "This file is not a course file the app can play. Download it again; if the problem stays, "
+               "contact support."
+            << false << ""
+            << "" << QStringList{"Redownload", "Support"} << true;
         QTest::newRow("11 open") << 11 << 2 << ""
                                  << "Error \u200E2\u200E occured while openning the file." << false
                                  << "errors#fopen"

@@ -539,9 +539,23 @@ void TestVeskReader::invalidFiles_data() {
     {
         VeskBuilder b = base();
         b.audioCount = 1000000;
+        b.seconds = 100000; // a duration that could carry them
         QTest::newRow("counts larger than the input") << b.Build() << actual << AVERROR_INVALIDDATA;
         // Through an input without a size the same table simply runs out.
         QTest::newRow("counts larger, size unknown") << b.Head() << unknown << AVERROR_EXIT;
+    }
+    {
+        // Ten seconds at 44.1 kHz carry at most 506 audio frames, and 3300 pictures.
+        VeskBuilder b = base();
+        b.seconds = 10;
+        b.audioCount = 507;
+        QTest::newRow("more audio packets than the duration holds")
+            << b.Head() << unknown << AVERROR_INVALIDDATA;
+        b.audioCount = 506;
+        QTest::newRow("as many audio packets as the duration holds") << b.Head() << unknown << AVERROR_EXIT;
+        b.videoCount = 3301;
+        QTest::newRow("more video packets than the duration holds")
+            << b.Head() << unknown << AVERROR_INVALIDDATA;
     }
     {
         VeskBuilder b = base();
