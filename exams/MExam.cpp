@@ -1,5 +1,6 @@
 #include "exams/MExam.h"
 
+#include "base/Atomically.h"
 #include "exams/BLoad.h"
 #include "exams/ExamHost.h"
 #include "exams/WQuestion.h"
@@ -320,8 +321,11 @@ void MExam::StoreBase(qint64 base) {
 }
 
 void MExam::StoreBase(const QByteArray& id, qint64 base) {
-    StoreMeta(id, BaseKey, base);
-    StoreMeta(id, StoredAtKey, Now());
+    // The base is judged by when it was stored: the two go together or not at all.
+    Atomically([&] {
+        StoreMeta(id, BaseKey, base);
+        StoreMeta(id, StoredAtKey, Now());
+    });
 }
 
 void MExam::Begin() {
