@@ -123,7 +123,7 @@ void MError::Show(int code, int value, const QString& text) {
         Show(tr("Exam Damaged."), QString(), SUPPORT, QString());
         return;
     case failure::NotCourseMedium:
-        Show(tr("Not Course Medium."), QString(), REDOWNLOAD | SUPPORT, QString());
+        Show(tr("Not Course Medium."), QString(), RETRY | REDOWNLOAD | SUPPORT, QString());
         return;
     case failure::FileOpen:
         Show(tr("File Open %1.").arg(bidi::Ltr(value)), QStringLiteral("errors#fopen"), RETRY,

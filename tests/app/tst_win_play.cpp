@@ -8,6 +8,7 @@
 #include "app/Win.h"
 #include "base/Configs.h"
 #include "base/Edition.h"
+#include "base/Failure.h"
 #include "base/HandOver.h"
 #include "downloads/SDownloader.h"
 #include "downloads/SDownloads.h"
@@ -553,8 +554,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message"); // %1: the number shown
         QTest::addColumn<bool>("redownload");
-        QTest::newRow("not a media file")
-            << "garbage" << 602 << "Error %1 occured while playing the file." << true;
+        QTest::newRow("not a media file") << "garbage" << int(failure::NotCourseMedium)
+                                          << "This file is not a course file the app can play. Download it "
+                                             "again; if the problem stays, contact support."
+                                          << true;
         QTest::newRow("cannot be opened")
             << "folder" << 11 << "Error %1 occured while openning the file." << false;
     }
@@ -588,7 +591,8 @@ private Q_SLOTS:
         QCOMPARE(reported, code);
         const QString shown =
             code >= 600 ? QString("%1-%2").arg(code).arg(-qint64(sub)) : QString::number(sub);
-        QCOMPARE(error->Message()->text(), message.arg(QChar(0x200E) + shown + QChar(0x200E)));
+        QCOMPARE(error->Message()->text(),
+                 message.contains("%1") ? message.arg(QChar(0x200E) + shown + QChar(0x200E)) : message);
         QVERIFY(error->Retry()->isVisible());
         QCOMPARE(error->Redownload()->isVisible(), redownload);
         QVERIFY(!win.IsPlaying());

@@ -97,7 +97,7 @@ private Q_SLOTS:
             << "This file is not a course file the app can play. Download it again; if the problem stays, "
                "contact support."
             << false << ""
-            << "" << QStringList{"Redownload", "Support"} << true;
+            << "" << QStringList{"Redownload", "Retry", "Support"} << true;
         QTest::newRow("11 open") << 11 << 2 << ""
                                  << "Error \u200E2\u200E occured while openning the file." << false
                                  << "errors#fopen"
