@@ -131,7 +131,15 @@ QString StyleSheet() {
     return sheet;
 }
 
+void Identity() {
+    QCoreApplication::setApplicationName(QStringLiteral("TarnelPlayer"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(build::Version));
+}
+
 void Prepare() {
+    // Before anything asks for the data folder: without the name, Qt derives the folder from the
+    // executable's file name, and a start through a link of another name would find another one.
+    Identity();
     QThread::currentThread()->setPriority(QThread::TimeCriticalPriority);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
@@ -142,8 +150,7 @@ void Look(QApplication& app) {
     QFontDatabase::addApplicationFont(QStringLiteral(":/font/fn.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/font/fb.ttf"));
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    QCoreApplication::setApplicationName(QStringLiteral("TarnelPlayer"));
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(build::Version));
+    Identity();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/skin/icon")));
     QPalette palette = QApplication::palette();
     palette.setBrush(QPalette::Disabled, QPalette::Light, QColor(0, 0, 0, 0));
@@ -181,15 +188,33 @@ QTranslator* Translate(const QString& lang) {
     return translator;
 }
 
-int DatabaseFailed() {
+namespace {
+
+// A message of start-up or of the end of the run, with one button that closes it; shown without a
+// window, so it blocks until closed.
+void Tell(const char* message, const char* button) {
     WDialog dialog;
-    QObject::connect(dialog.AddButton(QCoreApplication::translate("Main", "Close APP")),
-                     &QPushButton::clicked, &dialog, &QDialog::close);
-    dialog.Message(QStringLiteral("<div>") + QCoreApplication::translate("Main", "DbErr.") +
+    QObject::connect(dialog.AddButton(QCoreApplication::translate("Main", button)), &QPushButton::clicked,
+                     &dialog, &QDialog::close);
+    dialog.Message(QStringLiteral("<div>") + QCoreApplication::translate("Main", message) +
                        QStringLiteral("</div>"),
                    false);
     Hooks::ModalOpening(&dialog);
-    return dialog.exec();
+    dialog.exec();
+}
+
+} // namespace
+
+int DatabaseFailed() {
+    Tell("DbErr.", "Close APP");
+    return ExitDatabase;
+}
+
+int RestartFailed() {
+    std::fprintf(stderr, "TarnelPlayer: could not start again: %s\n",
+                 QCoreApplication::applicationFilePath().toLocal8Bit().constData());
+    Tell("Restart Failed.", "OK");
+    return ExitRestart;
 }
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
@@ -266,7 +291,8 @@ int Run(int argc, char** argv) {
     Prepare();
     QApplication app(argc, argv);
     Hooks::ApplicationUp();
-    Instance instance;
+    // The same folder the database is opened in, whatever this program's file is called.
+    Instance instance(Database::DataDir());
     if (!instance.Claim()) {
         if (!instance.HandOver(line.import)) {
             std::fprintf(stderr, "TarnelPlayer: another instance holds this library and does not answer\n");
@@ -275,7 +301,6 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "handed over to the running instance\n");
         return 0;
     }
-    restart::BeforeRestart([&instance] { instance.Release(); });
     Look(app);
     if (!Database::Open())
         return DatabaseFailed();
@@ -305,8 +330,18 @@ int Run(int argc, char** argv) {
             if (!license.isEmpty())
                 win.Side()->Import(license);
         });
+        // Hand-overs that came while the language was chosen or the window was built.
+        instance.Accept();
         Hooks::WindowUp(&win);
         result = app.exec();
+    }
+    if (restart::Asked()) {
+        // The new process starts once this one has let go of the library: the window has stored
+        // what it keeps, the database is closed and the lock is free.
+        Database::Close();
+        instance.Release();
+        if (!restart::Start())
+            return RestartFailed();
     }
     return result;
 }

@@ -478,6 +478,16 @@ bool Win::DbError(const QSqlError& error) {
         return false;
     auto* dialog = new WDialog(this);
     dialog->Button(tr("Reset APP"), &Configs::Reset);
+    // Escape closes the dialog without the reset, which would empty the library on a key that
+    // means "not now": the opening that led here ends, and the window is usable again.
+    connect(dialog, &QDialog::rejected, this, [this] {
+        if (course->IsOpen()) {
+            course->Close();
+            main->EndLoading();
+            screen->Logo();
+        }
+        CourseLoad(0, 0, QString());
+    });
     dialog->Message(QStringLiteral("<div>") +
                     tr("DB %1 Error.").arg(bidi::Ltr(static_cast<int>(error.type()))) +
                     QStringLiteral("</div><div>") + error.text().toHtmlEscaped() + QStringLiteral("</div>"));

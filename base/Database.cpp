@@ -8,6 +8,10 @@
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const kCreate[] = {
@@ -63,9 +67,23 @@ QString Database::FilePath() {
     return DataDir() + QStringLiteral("/kx5.db");
 }
 
+bool Database::MakeDataDir(const QString& dir) {
+    if (!QDir().mkpath(dir))
+        return false;
+    // The library says what a person studies and holds their licenses: no one else's to read.
+    ::chmod(QFile::encodeName(dir).constData(), S_IRWXU);
+    return true;
+}
+
 bool Database::Open() {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-    QDir().mkpath(DataDir());
+    MakeDataDir(DataDir());
+    // Made here, empty, so that SQLite finds it with the owner's permissions only and gives its
+    // journal the same; an existing file is left as it is.
+    const int made = ::open(QFile::encodeName(FilePath()).constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (made >= 0)
+        ::close(made);
     db.setDatabaseName(FilePath());
     return db.open();
 }

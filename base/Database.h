@@ -9,8 +9,13 @@ public:
     // The per-user data folder: TARNEL_DATA_DIR when set, else the application data location.
     static QString DataDir();
     static QString FilePath();
+    // Creates `dir` with its missing parents and makes `dir` itself owner-only (the library and the
+    // instance socket's lock live there); the parents keep what they were given. True when it is
+    // there.
+    static bool MakeDataDir(const QString& dir);
 
-    // Registers the default SQLite connection and opens the file, creating the folder first.
+    // Registers the default SQLite connection and opens the file, creating the folder first; a new
+    // file is readable by its owner only.
     static bool Open();
     // Creates the tables on a new file and runs the migration check; results are not checked.
     static void Schema();

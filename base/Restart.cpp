@@ -8,22 +8,22 @@ namespace restart {
 
 namespace {
 
-std::function<void()>& Release() {
-    static std::function<void()> release;
-    return release;
-}
+// GUI thread only, as every caller.
+bool asked = false;
 
 } // namespace
 
-void BeforeRestart(std::function<void()> release) {
-    Release() = std::move(release);
+void Now() {
+    asked = true;
+    QCoreApplication::quit();
 }
 
-void Now() {
-    if (Release())
-        Release()();
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
-    QCoreApplication::quit();
+bool Asked() {
+    return asked;
+}
+
+bool Start() {
+    return QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
 }
 
 } // namespace restart

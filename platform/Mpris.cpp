@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -140,8 +141,9 @@ double MprisPlayer::Rate() const {
 
 void MprisPlayer::SetRate(double rate) {
     const MediaState& s = owner->State();
-    // Outside the player's range is ignored, as the interface asks; 0 would mean pause.
-    if (rate < s.minimumRate || rate > s.maximumRate || !owner->Controls().rate)
+    // Outside the player's range is ignored, as the interface asks; 0 would mean pause. Not a
+    // number compares false with both ends, so it is turned away on its own.
+    if (!std::isfinite(rate) || rate < s.minimumRate || rate > s.maximumRate || !owner->Controls().rate)
         return;
     owner->Controls().rate(rate);
 }
@@ -155,7 +157,8 @@ double MprisPlayer::Volume() const {
 }
 
 void MprisPlayer::SetVolume(double volume) {
-    if (owner->Controls().volume)
+    // An invalid value is ignored, as the interface asks; an infinite one is not "the loudest".
+    if (std::isfinite(volume) && owner->Controls().volume)
         owner->Controls().volume(std::clamp(volume, 0.0, 1.0));
 }
 

@@ -15,6 +15,10 @@
       <source>OK</source>
       <translation>حسنًا</translation>
     </message>
+    <message>
+      <source>Restart Failed.</source>
+      <translation>تعذّر على البرنامج أن يبدأ من جديد. يُرجى فتحه بنفسك.</translation>
+    </message>
   </context>
   <context>
     <name>Win</name>

@@ -19,6 +19,10 @@
       <source>OK</source>
       <translation>OK</translation>
     </message>
+    <message>
+      <source>Restart Failed.</source>
+      <translation>The program could not start again. Please open it yourself.</translation>
+    </message>
   </context>
   <context>
     <name>Win</name>

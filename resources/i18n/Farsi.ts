@@ -19,6 +19,10 @@
       <source>OK</source>
       <translation>تأیید</translation>
     </message>
+    <message>
+      <source>Restart Failed.</source>
+      <translation>برنامه نتوانست دوباره اجرا شود. لطفاً خودتان آن را باز کنید.</translation>
+    </message>
   </context>
   <context>
     <name>Win</name>

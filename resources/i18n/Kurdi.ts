@@ -19,6 +19,10 @@
       <source>OK</source>
       <translation>باشە</translation>
     </message>
+    <message>
+      <source>Restart Failed.</source>
+      <translation>بەرنامەکە نەیتوانی دووبارە دەست پێبکاتەوە. تکایە خۆت بیکەرەوە.</translation>
+    </message>
   </context>
   <context>
     <name>Win</name>

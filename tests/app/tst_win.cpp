@@ -400,6 +400,32 @@ private Q_SLOTS:
         }
     }
 
+    // Escape on the database error of a course opening: no reset, and the window takes clicks
+    // again; the next opening of the course goes through.
+    void escapeOnTheDatabaseErrorLeavesTheWindowUsable() {
+        Win win;
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(Exec("ALTER TABLE licenses RENAME TO licenses_away"));
+        win.Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
+        const QList<WDialog*> dialogs = win.findChildren<WDialog*>();
+        const bool restored = Exec("ALTER TABLE licenses_away RENAME TO licenses");
+        QVERIFY(restored);
+        QCOMPARE(dialogs.size(), 1);
+        QVERIFY(dialogs.first()->isVisible());
+        QCOMPARE(win.cursor().shape(), Qt::WaitCursor);
+        QTest::keyClick(dialogs.first(), Qt::Key_Escape);
+        QVERIFY(!dialogs.first()->isVisible());
+        QCOMPARE(win.cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(win.Side()->isEnabled());
+        QVERIFY(!win.CourseOpen());
+        QVERIFY(!win.Main()->Error()->isVisible());
+        // Nothing was reset: the library is still there.
+        QCOMPARE(Value("SELECT COUNT(*) FROM licenses").toInt(), 1);
+        win.Course(QByteArray::fromHex(kLid), QByteArray::fromHex(kCid));
+        QTRY_VERIFY_WITH_TIMEOUT(win.CourseOpen() && win.Side()->isEnabled(), Scaled(10000));
+    }
+
     void unknownCourseShowsErrorAndSupportUsesItsIds() {
         Win win;
         win.Course(QByteArray::fromHex("0aff00000000000000000000"), QByteArray::fromHex(kCid));

@@ -1,6 +1,7 @@
 #include "base/Database.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -70,6 +71,36 @@ private Q_SLOTS:
         // A second start changes nothing.
         Database::Schema();
         QCOMPARE(Count("SELECT COUNT(*) FROM configs"), 1);
+    }
+
+    // The library is the user's alone: the folder it lives in and the file itself, from the first
+    // start on (the journal SQLite writes beside it takes the file's permissions); the folders above
+    // keep what they were made with, and an existing folder is closed to others too.
+    void libraryIsReadableByItsOwnerOnly_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new folder") << false;
+        QTest::newRow("existing open folder") << true;
+    }
+    void libraryIsReadableByItsOwnerOnly() {
+        QFETCH(bool, existing);
+        const QString data = dir->path() + "/data/deeper";
+        const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                            QFile::ExeOther;
+        if (existing) {
+            QVERIFY(QDir().mkpath(data));
+            QVERIFY(QFile::setPermissions(data, everyone));
+        }
+        QVERIFY(QFile::setPermissions(dir->path(), everyone));
+        QVERIFY(Database::Open());
+        Database::Schema();
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFileInfo(data).permissions() & (owner | others), owner);
+        QCOMPARE(QFileInfo(data + "/kx5.db").permissions() & (owner | others),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(QFileInfo(dir->path()).permissions() & (owner | others), everyone);
     }
 
     void queueAcceptsAFileOnce() {

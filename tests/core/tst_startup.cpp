@@ -1,3 +1,4 @@
+#include "app/Instance.h"
 #include "app/Main.h"
 #include "base/Configs.h"
 #include "base/Database.h"
@@ -11,11 +12,23 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+
+#include <cstring>
+#include <grp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,9 +116,34 @@ struct Run {
     QString out;
 };
 
+// Folders of this test's own standing in for the session's runtime folder, where the instance
+// socket goes, and the temporary folder: the desktop's own are never touched.
+QString RuntimeDir() {
+    static QTemporaryDir dir; // made owner-only
+    return dir.path();
+}
+QString TempDir() {
+    static QTemporaryDir dir;
+    return dir.path();
+}
+
+// The socket files in `folder`, each with whether it is its owner's alone.
+QMap<QString, bool> Sockets(const QString& folder) {
+    QMap<QString, bool> found;
+    for (const QString& name : QDir(folder).entryList(QDir::System | QDir::Files | QDir::Hidden)) {
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(folder + "/" + name);
+        if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+            found.insert(name, st.st_uid == ::geteuid() && (st.st_mode & 077) == 0);
+    }
+    return found;
+}
+
 QProcessEnvironment Environment(const QString& dataDir, const QString& lang) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TARNEL_DATA_DIR", dataDir);
+    env.insert("XDG_RUNTIME_DIR", RuntimeDir());
+    env.insert("TMPDIR", TempDir());
     env.insert("TARNEL_TEST_DISMISS", "1");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("LANG", lang);
@@ -217,10 +255,11 @@ QByteArray Contents(const QString& path) {
 // Starts the program a second time on `dataDir`; whether it handed over to the running instance.
 // The running one answers from its event loop, and the first events it takes are in its window's
 // construction, once the window is shown and past the course list's database error.
-bool HandedOver(const QString& dataDir) {
+bool HandedOver(const QProcessEnvironment& env, const QString& program = Program(),
+                const QStringList& arguments = {}) {
     QProcess second;
-    second.setProcessEnvironment(Environment(dataDir, "en_GB.UTF-8"));
-    second.start(Program(), QStringList());
+    second.setProcessEnvironment(env);
+    second.start(program, arguments);
     if (!second.waitForFinished(timing::Scaled(30000))) {
         second.kill();
         second.waitForFinished();
@@ -228,6 +267,9 @@ bool HandedOver(const QString& dataDir) {
     }
     return second.exitCode() == 0 &&
            second.readAllStandardError().contains("handed over to the running instance");
+}
+bool HandedOver(const QString& dataDir) {
+    return HandedOver(Environment(dataDir, "en_GB.UTF-8"));
 }
 
 // Starts `program` with `env` and returns once it has answered a second start; it is left running.
@@ -238,6 +280,46 @@ bool StartAndWaitForAnswer(QProcess& p, const QString& program, const QProcessEn
     return p.waitForStarted() &&
            timing::Until([&] { return QFileInfo::exists(dataDir + "/instance.lock"); }, 20000) &&
            timing::Until([&] { return HandedOver(dataDir); }, 30000);
+}
+
+// Speaks to the socket at `path` as the user `uid` would: a child process that has become that
+// user sends a hand-over line. Whether an answer came (-1 when the child could not speak at all).
+// The child makes only system calls, as a child of a threaded process must.
+int AnsweredAs(uid_t uid, const QString& path) {
+    const QByteArray where = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(where.size()) >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, where.constData(), size_t(where.size()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(3);
+        const char line[] = "\n";
+        // Closed on before the line went out is an answer too: no.
+        if (::send(fd, line, 1, MSG_NOSIGNAL) != 1)
+            ::_exit(0);
+        pollfd wait{fd, POLLIN, 0};
+        char answer[4] = {};
+        // Either way the instance answers at once: with a line, or by closing.
+        const bool answered = ::poll(&wait, 1, 20000) == 1 && ::read(fd, answer, sizeof answer) > 0;
+        ::_exit(answered ? 1 : 0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Starts the program on `data` to stay a minute and returns once it answers a second start.
+bool StartLingering(QProcess& p, const QString& data) {
+    QProcessEnvironment env = Environment(data, "en_GB.UTF-8");
+    env.insert("TARNEL_TEST_LINGER_MS", QString::number(timing::Scaled(60000)));
+    return StartAndWaitForAnswer(p, Program(), env);
 }
 
 } // namespace
@@ -338,13 +420,14 @@ private Q_SLOTS:
         QCOMPARE(StoredLanguage(data), stored);
     }
 
-    void unopenableDatabaseShowsDbErrAndExitsZero() {
+    // A start that could not open its library says so, and its status says so to a caller.
+    void unopenableDatabaseShowsDbErrAndExitsWithItsStatus() {
         QTemporaryDir dir;
         QFile blocker(dir.path() + "/file");
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         const Run run = Start(dir.path() + "/file/data", "en_GB.UTF-8");
-        QCOMPARE(run.status, 0);
+        QCOMPARE(run.status, Main::ExitDatabase);
         QVERIFY2(run.out.contains("dialog: <div><div>DbErr.</div></div>"), qPrintable(run.out));
         QVERIFY2(!run.out.contains("window:"), qPrintable(run.out));
     }
@@ -539,6 +622,204 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(data + "/instance.lock"));
     }
 
+    // Started through a link of another name, the program finds the same library and the same
+    // running instance as under its own name: the data folder is the program's, not its file's.
+    void startUnderAnotherNameFindsTheRunningInstance() {
+        QTemporaryDir dir;
+        QProcessEnvironment env = Environment(QString(), "en_GB.UTF-8");
+        env.remove("TARNEL_DATA_DIR");
+        env.insert("XDG_DATA_HOME", dir.path() + "/share");
+        env.insert("HOME", dir.path() + "/home");
+        const QString link = dir.path() + "/bin/course-player";
+        QVERIFY(QDir().mkpath(dir.path() + "/bin"));
+        QVERIFY(QFile::link(Program(), link));
+        QProcessEnvironment lingering = env;
+        lingering.insert("TARNEL_TEST_LINGER_MS", QString::number(timing::Scaled(60000)));
+        QProcess first;
+        first.setProcessEnvironment(lingering);
+        first.start(Program(), QStringList());
+        QVERIFY(first.waitForStarted());
+        const QString data = dir.path() + "/share/TarnelPlayer";
+        QVERIFY(timing::Until([&] { return QFileInfo::exists(data + "/instance.lock"); }, 20000));
+        QVERIFY(timing::Until([&] { return HandedOver(env); }, 30000));
+        QVERIFY(QFileInfo::exists(data + "/kx5.db"));
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(link, QStringList());
+        QVERIFY(second.waitForFinished(timing::Scaled(60000)));
+        const QString out = QString::fromUtf8(second.readAllStandardOutput());
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        first.kill();
+        first.waitForFinished();
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(said.contains("handed over to the running instance"), qPrintable(said + out));
+        QVERIFY2(!out.contains("window:"), qPrintable(out));
+        QVERIFY(!QFileInfo::exists(dir.path() + "/share/course-player"));
+    }
+
+    // The socket a second start talks to is in the session's runtime folder, which only this user
+    // can enter, and is its owner's alone; the shared temporary folder holds none.
+    // Without a runtime folder the program makes one of its own, owner-only.
+    void instanceSocketIsInTheRuntimeFolder_data() {
+        QTest::addColumn<bool>("session");
+        QTest::newRow("the session's") << true;
+        QTest::newRow("none: one of our own") << false;
+    }
+    void instanceSocketIsInTheRuntimeFolder() {
+        QFETCH(bool, session);
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/data";
+        const QString folder =
+            session ? RuntimeDir() : TempDir() + "/tarnelplayer-" + QString::number(::geteuid());
+        QProcessEnvironment env = Environment(data, "en_GB.UTF-8");
+        if (!session)
+            env.remove("XDG_RUNTIME_DIR");
+        env.insert("TARNEL_TEST_LINGER_MS", QString::number(timing::Scaled(60000)));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(Program(), QStringList());
+        QVERIFY(p.waitForStarted());
+        QVERIFY(timing::Until([&] { return QFileInfo::exists(data + "/instance.lock"); }, 20000));
+        QVERIFY(timing::Until([&] { return HandedOver(env); }, 30000));
+        const QMap<QString, bool> sockets = Sockets(folder);
+        const QMap<QString, bool> shared = Sockets(TempDir());
+        p.kill();
+        p.waitForFinished();
+        QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFile::Permissions());
+        QCOMPARE(QFileInfo(folder).ownerId(), ::geteuid());
+        if (session)
+            qputenv("XDG_RUNTIME_DIR", RuntimeDir().toLocal8Bit());
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", TempDir().toLocal8Bit());
+        const QString path = Instance::SocketPath(data);
+        qputenv("TMPDIR", tmp);
+        qputenv("XDG_RUNTIME_DIR", RuntimeDir().toLocal8Bit());
+        QCOMPARE(QFileInfo(path).path(), folder);
+        QVERIFY2(sockets.contains(QFileInfo(path).fileName()), qPrintable(sockets.keys().join(' ')));
+        QVERIFY(sockets.value(QFileInfo(path).fileName()));
+        QVERIFY2(shared.isEmpty(), qPrintable(shared.keys().join(' ')));
+    }
+
+    // A socket in the instance's place that another user made: a second start tells it nothing,
+    // not even the file it was given, and ends as when no instance answers.
+    void handOverRefusesAnotherUsersSocket() {
+        if (::geteuid() != 0)
+            QSKIP("giving a socket to another user takes root");
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/data";
+        const QString license = dir.path() + "/entry.license";
+        QVERIFY(WriteLicense(license));
+        QVERIFY(QDir().mkpath(data));
+        QLockFile held(data + "/instance.lock"); // a live process holds the library: this one
+        QVERIFY(held.tryLock(0));
+        qputenv("XDG_RUNTIME_DIR", RuntimeDir().toLocal8Bit());
+        const QString path = Instance::SocketPath(data);
+        QVERIFY(!path.isEmpty());
+        QLocalServer other;
+        QLocalServer::removeServer(path);
+        QVERIFY(other.listen(path));
+        const uid_t nobody = 65534;
+        QVERIFY(::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0);
+        QByteArray told;
+        connect(&other, &QLocalServer::newConnection, this, [&] {
+            while (QLocalSocket* s = other.nextPendingConnection())
+                connect(s, &QLocalSocket::readyRead, s, [&told, s] {
+                    told += s->readAll();
+                    s->write("ok\n");
+                });
+        });
+        QProcess p;
+        p.setProcessEnvironment(Environment(data, "en_GB.UTF-8"));
+        p.start(Program(), {license});
+        // The answering socket needs this event loop while the program waits.
+        QVERIFY(timing::Until([&] { return p.state() == QProcess::NotRunning; }, 60000));
+        const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), Main::ExitBusy);
+        QVERIFY2(said.contains("does not answer"), qPrintable(said));
+        QCOMPARE(told, QByteArray());
+    }
+
+    // A process of another user that reaches the running instance's socket (here through a folder
+    // opened to it on purpose) gets no answer: the instance closes on it.
+    void instanceRefusesAnotherUsersHandOver() {
+        if (::geteuid() != 0)
+            QSKIP("speaking as another user takes root");
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/data";
+        QProcess p;
+        QVERIFY(StartLingering(p, data));
+        qputenv("XDG_RUNTIME_DIR", RuntimeDir().toLocal8Bit());
+        const QString path = Instance::SocketPath(data);
+        const QByteArray folder = QFile::encodeName(RuntimeDir());
+        const QByteArray socket = QFile::encodeName(path);
+        QVERIFY(::chmod(folder.constData(), 0711) == 0 && ::chmod(socket.constData(), 0777) == 0);
+        const int stranger = AnsweredAs(65534, path);
+        const int owner = AnsweredAs(::geteuid(), path);
+        ::chmod(folder.constData(), 0700);
+        p.kill();
+        p.waitForFinished();
+        QCOMPARE(owner, 1); // the way in was open: its own user is answered
+        QCOMPARE(stranger, 0);
+    }
+
+    // A hand-over that comes before the window exists (here while the first run's language
+    // chooser is open) waits for it, and its license is imported once the window is up.
+    void earlyHandOverIsImportedOnceTheWindowIsUp() {
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/data";
+        const QString license = dir.path() + "/entry.license";
+        const QString go = dir.path() + "/go";
+        QVERIFY(WriteLicense(license));
+        QProcessEnvironment env = Environment(data, "en_GB.UTF-8");
+        env.insert("TARNEL_TEST_HOLD_UNTIL", go);
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(Program(), QStringList());
+        QVERIFY(first.waitForStarted());
+        QVERIFY(timing::Until([&] { return QFileInfo::exists(data + "/instance.lock"); }, 20000));
+        const bool handed = HandedOver(Environment(data, "en_GB.UTF-8"), Program(), {license});
+        QFile(go).open(QIODevice::WriteOnly); // the language chooser may close now
+        QVERIFY(first.waitForFinished(timing::Scaled(60000)));
+        const QString out = QString::fromUtf8(first.readAllStandardOutput());
+        QVERIFY(handed);
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY2(out.contains("dialog: TarnelPlayer Language\n"), qPrintable(out));
+        QVERIFY2(out.contains("window: shown"), qPrintable(out));
+        QCOMPARE(Peek(data, "SELECT COUNT(*) FROM courses"), QString("1"));
+    }
+
+    // A restart that cannot start the new process says so, to the person and to a caller, instead
+    // of leaving nothing running without a word.
+    void failedRestartIsReported() {
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/data";
+        QCOMPARE(Start(data, "en_GB.UTF-8").status, 0); // the first run stores English
+        const QString copy = dir.path() + "/bin/tarnel-player-hooked";
+        QVERIFY(QDir().mkpath(dir.path() + "/bin"));
+        QVERIFY(QFile::copy(Program(), copy));
+        QProcessEnvironment env = Environment(data, "en_GB.UTF-8");
+        env.insert("TARNEL_TEST_LANGUAGE", "Farsi");
+        env.insert("TARNEL_TEST_PRESS", "Restart");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(copy, QStringList());
+        QVERIFY(p.waitForStarted());
+        // Gone from the disk while it runs, as when the package is removed meanwhile.
+        QVERIFY(QFile::remove(copy));
+        QVERIFY(p.waitForFinished(timing::Scaled(60000)));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), Main::ExitRestart);
+        QVERIFY2(said.contains("TarnelPlayer: could not start again"), qPrintable(said));
+        QVERIFY2(out.contains("dialog: <div><div>The program could not start again. Please open it "
+                              "yourself.</div></div>"),
+                 qPrintable(out));
+        QCOMPARE(StoredLanguage(data), QString("Farsi"));
+    }
+
     // A lock left by a process that is gone does not stop the next start.
     void staleLockIsTakenOver() {
         QTemporaryDir dir;
@@ -568,6 +849,7 @@ private Q_SLOTS:
         QProcessEnvironment env = Environment(data, "en_GB.UTF-8");
         env.insert("TARNEL_TEST_LANGUAGE", "Farsi");
         env.insert("TARNEL_TEST_PRESS", "Restart");
+        env.insert("TARNEL_TEST_WATCH_CLOSE", "1");
         p.setProcessEnvironment(env);
         p.setStandardOutputFile(log);
         p.setStandardErrorFile(dir.path() + "/err.txt");
@@ -584,6 +866,9 @@ private Q_SLOTS:
         QVERIFY2(!out.contains("interface: Settings"), qPrintable(out));
         QCOMPARE(out.count("window: shown"), 1);
         QCOMPARE(StoredLanguage(data), QString("Farsi"));
+        // The new instance came only once the old one had let go of the library.
+        QVERIFY2(out.contains("closing: 0 other on this library\n"), qPrintable(out));
+        QVERIFY2(!out.contains("closing: 1"), qPrintable(out));
     }
 };
 

@@ -7,6 +7,7 @@
 
 void TestHooks::OnApplicationUp() {
     FirstPaint::Watch();
+    TestSwitch::WatchClose();
 }
 
 void TestHooks::OnModalOpening(QDialog* dialog) {

@@ -4,6 +4,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -52,7 +55,32 @@ void ClickInLoop(const QPointer<QPushButton>& button) {
     });
 }
 
+// Processes of this executable, other than this one, started with the same data folder.
+int OthersOnThisLibrary() {
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QByteArray mine = "TARNEL_DATA_DIR=" + qgetenv("TARNEL_DATA_DIR");
+    const QString own = QString::number(QCoreApplication::applicationPid());
+    int others = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid == own || pid.toLongLong() <= 0 ||
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() != self)
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mine))
+            ++others;
+    }
+    return others;
+}
+
 } // namespace
+
+void WatchClose() {
+    if (!On() || !qEnvironmentVariableIsSet("TARNEL_TEST_WATCH_CLOSE"))
+        return;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        Print("closing", QStringLiteral("%1 other on this library").arg(OthersOnThisLibrary()));
+    });
+}
 
 bool On() {
     return qEnvironmentVariableIsSet("TARNEL_TEST_DISMISS");
@@ -61,7 +89,12 @@ bool On() {
 void DismissModal(QDialog* dialog) {
     if (!On())
         return;
-    QTimer::singleShot(200, dialog, [dialog] {
+    const QString until = qEnvironmentVariable("TARNEL_TEST_HOLD_UNTIL");
+    QTimer::singleShot(200, dialog, [dialog, until] {
+        if (!until.isEmpty() && !QFileInfo::exists(until)) {
+            DismissModal(dialog);
+            return;
+        }
         Print("dialog", Text(dialog));
         dialog->close();
     });

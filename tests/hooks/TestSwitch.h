@@ -10,13 +10,17 @@ class WDialog;
 // printing their text, dialogs opened without blocking print their text and buttons and, when
 // TARNEL_TEST_PRESS names one of those buttons, have it clicked, and the application quits once the
 // main window is up, saying so and naming its settings page in the interface language. Unset, it
-// does nothing.
+// does nothing. With TARNEL_TEST_HOLD_UNTIL naming a file, modal dialogs stay open until that file
+// exists, so a test can act while the program is at one (the first run's language chooser, before
+// the window exists). With TARNEL_TEST_WATCH_CLOSE set, the program says when its event loop ends
+// how many other processes of this program run on its library (the same TARNEL_DATA_DIR).
 namespace TestSwitch {
 
 bool On();
 void DismissModal(QDialog* dialog);
 void Answer(WDialog* dialog);
 void QuitWhenShown(QWidget* window);
+void WatchClose();
 // With TARNEL_TEST_LANGUAGE set, picks that language on the settings page as a person would.
 void ChooseLanguage(QComboBox* languages);
 

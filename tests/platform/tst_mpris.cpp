@@ -193,6 +193,26 @@ private Q_SLOTS:
         Set("Volume", -1.0);
         QCOMPARE(calls, (QStringList{"rate 2", "volume 0.75", "volume 1", "volume 0"}));
     }
+
+    // Values that are no number at all are ignored, as the interface asks of invalid ones.
+    void nonFiniteRateAndVolumeAreIgnored_data() {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<double>("value");
+        for (const char* property : {"Rate", "Volume"}) {
+            QTest::addRow("%s NaN", property) << property << std::numeric_limits<double>::quiet_NaN();
+            QTest::addRow("%s +inf", property) << property << std::numeric_limits<double>::infinity();
+            QTest::addRow("%s -inf", property) << property << -std::numeric_limits<double>::infinity();
+        }
+    }
+    void nonFiniteRateAndVolumeAreIgnored() {
+        QFETCH(QString, property);
+        QFETCH(double, value);
+        mpris->Update(Playing());
+        Set(property, value);
+        // A valid value after it still arrives: the bus call went through and was refused.
+        Set(property, 0.5 + (property == "Rate" ? 0.5 : 0.0));
+        QCOMPARE(calls, QStringList{property == "Rate" ? "rate 1" : "volume 0.5"});
+    }
 };
 
 QTEST_MAIN(TestMpris)
