@@ -91,8 +91,9 @@ Win::Win() {
     service = std::make_unique<ServiceClient>();
     course =
         std::make_unique<CourseSession>(service.get(), [this](const QSqlError& e) { return DbError(e); });
-    playback = std::make_unique<PlaybackSession>(
-        service.get(), [this](bool pause, const QByteArray& mid) { downloads->Pause(pause, mid); });
+    playback = std::make_unique<PlaybackSession>(service.get(), [this](bool pause, const QByteArray& mid) {
+        downloads->Playing(pause ? mid : QByteArray());
+    });
     pictureView = new MImage(main);
     textView = new MText(main);
     examView = new MExam(course.get(), main);

@@ -12,6 +12,7 @@
 #include "base/Edition.h"
 #include "base/Failure.h"
 #include "base/Network.h"
+#include "base/SafeFile.h"
 
 namespace {
 
@@ -96,9 +97,11 @@ void SDownloader::Open(const QString& templ, const QString& path, int size, int 
         End(failure::BadSize, 0);
         return;
     }
+    redirects = 0;
     // Unbuffered: every chunk goes to the disk as it arrives, and the position is what is on it.
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        End(OpenFailed, file->error());
+    // A link in the file's place is refused: what we append to or truncate is the course's own file.
+    if (safefile::Open(*file, path, QIODevice::ReadWrite | QIODevice::Unbuffered) != 0) {
+        End(OpenFailed, QFileDevice::OpenError);
         return;
     }
     const qint64 length = file->size();
@@ -125,6 +128,8 @@ void SDownloader::Download(int f, int host, int retry) {
     address +=
         QStringLiteral("?r=%1&f=%2&v=%3&bytes=%4").arg(retry).arg(f).arg(build::Number).arg(file->pos());
     from = file->pos();
+    got = 0;
+    sized = false;
     reply = manager->get(QNetworkRequest(QUrl(address)));
     QNetworkReply* r = reply;
     connect(r, &QNetworkReply::readyRead, this, [this, r] {
@@ -141,13 +146,12 @@ void SDownloader::Arrived() {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!running || reply->error() != QNetworkReply::NoError || status > 299)
         return;
-    // More than the rest of the file cannot be the file's own bytes (a server that sends the whole
-    // file again, say): nothing of such an answer is written, and the file never grows past its
-    // size. The announced length tells at once; without one, each chunk is held to the rest.
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (announced.isValid() && from + announced.toLongLong() > expected) {
-        Refuse();
-        return;
+    if (!sized) {
+        sized = true;
+        if (!Place()) {
+            reply->abort();
+            return;
+        }
     }
     // Through one buffer kept for the thread's life: a fresh array for every arrival costs more
     // than the copying itself.
@@ -155,8 +159,10 @@ void SDownloader::Arrived() {
     qint64 n;
     bool wrote = false;
     while ((n = reply->read(chunk.data(), static_cast<qint64>(chunk.size()))) > 0) {
-        if (file->pos() + n > expected) {
-            Refuse();
+        // An answer without an announced length is held to the file's size chunk by chunk: what
+        // goes beyond it is not the file's, and nothing of it is written.
+        if (file->pos() + n > static_cast<qint64>(expected) + build::SizeMargin) {
+            reply->abort();
             return;
         }
         if (file->write(chunk.data(), n) != n) {
@@ -164,6 +170,7 @@ void SDownloader::Arrived() {
             reply->abort();
             return;
         }
+        got += n;
         wrote = true;
     }
     if (wrote)
@@ -181,22 +188,49 @@ void SDownloader::ReportProgress() {
     emit Reported(entry, progress, 0, 0);
 }
 
-// The answer is not the rest of the file: the transfer ends with nothing more written.
-void SDownloader::Refuse() {
-    result = Overlong;
-    running = false;
-    reply->abort();
+// Where an answer's bytes go, decided by its announced length before any is written. The rest of
+// the file goes after what is on disk. The whole file, sent to a request that asked for the rest
+// (a caching proxy that drops the query does that), is written anew from byte 0: its bytes are the
+// server's file as it is now, which what is on disk may no longer match. Any other length is not
+// the file: nothing of it is written, and the attempt counts as failed (the caller aborts it, and
+// the next try comes after the pause). Without an announced length every chunk is held to the size.
+bool SDownloader::Place() {
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!announced.isValid())
+        return true;
+    const qint64 length = announced.toLongLong();
+    if (from + length == expected)
+        return true;
+    if (from == 0 || length != expected)
+        return false;
+    if (!file->resize(0) || !file->seek(0)) {
+        result = WriteFailed;
+        return false;
+    }
+    from = 0;
+    return true;
 }
 
 void SDownloader::Finished(int f, int host, int retry) {
     const bool failed = reply->error() != QNetworkReply::NoError;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply = nullptr; // the manager deletes it
-    if (running && (failed || (status >= FirstRedirect && status <= LastRedirect))) {
-        if (status >= FirstRedirect && status <= LastRedirect) {
+    const bool redirect = status >= FirstRedirect && status <= LastRedirect;
+    // An answer that ends well but brings nothing while the file is short is no answer either:
+    // asked again at once, the same server would give the same nothing, in a loop.
+    const bool empty = !failed && !redirect && got == 0 && file->pos() < expected;
+    if (running && (failed || redirect || empty)) {
+        if (redirect) {
+            // A server that redirects every request would be asked again at once, without end:
+            // from the second redirect in a row on, the pause before a retry comes first.
+            if (++redirects > 1 && !WaitToRetry()) {
+                Final();
+                return;
+            }
             Download(f, status - FirstRedirect, 0);
             return;
         }
+        redirects = 0;
         if (status < FirstRedirect) {
             if (WaitToRetry()) {
                 Download(f, host, retry + 1);

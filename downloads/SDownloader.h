@@ -28,8 +28,7 @@ public:
     static constexpr int NoSpace = 1;    // not enough free space for the rest of the file
     static constexpr int OpenFailed = 2; // with the file error
     static constexpr int WriteFailed = 3;
-    static constexpr int Overlong = 416; // the answer was longer than the rest of the file
-    static constexpr int Restart = 400;  // the server's file changed: fetch it again from 0
+    static constexpr int Restart = 400; // the server's file changed: fetch it again from 0
 
     SDownloader();
     ~SDownloader() override;
@@ -65,7 +64,7 @@ private:
     void Open(const QString& url, const QString& path, int size, int entry);
     void Download(int f, int host, int retry);
     void Arrived();
-    void Refuse();
+    bool Place();
     void ReportProgress();
     void Finished(int f, int host, int retry);
     bool WaitToRetry();
@@ -91,7 +90,10 @@ private:
     std::vector<char> chunk; // what the reply hands over, on its way to the file
     QString url;
     int expected = 0;
-    qint64 from = 0; // where the current request asked the file to start
+    qint64 from = 0;    // where the current request's bytes go: what it asked for, or 0 for a whole file
+    qint64 got = 0;     // bytes the current request has written
+    bool sized = false; // the current answer's announced length has been looked at (Place)
+    int redirects = 0;  // redirects in a row for this file, answered one after another
     int result = Ended;
     int entry = 0;
     int shown = -1; // the whole percentage of the last progress report

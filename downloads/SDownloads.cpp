@@ -133,7 +133,7 @@ void SDownloads::Next() {
         return;
     for (WDownload* e : Entries()) {
         current = e->id;
-        if (e->error > 0)
+        if (e->error > 0 || (!playing.isEmpty() && e->mid == playing))
             continue;
         const QString folder = CourseFolder(*e);
         if (folder.isEmpty()) {
@@ -250,6 +250,11 @@ void SDownloads::Pause(bool on, const QByteArray& mid) {
         Next();
     }
     SetPauseIcon();
+}
+
+void SDownloads::Playing(const QByteArray& mid) {
+    playing = mid;
+    Pause(!mid.isEmpty(), mid);
 }
 
 void SDownloads::SetPauseIcon() {

@@ -39,6 +39,11 @@ public:
     // Pauses or resumes the queue; when it stops and `mid` names the file being fetched, returns
     // only once the downloader has let go of it.
     void Pause(bool pause, const QByteArray& mid);
+    // Playback begins with the medium `mid` (empty: it ended): the queue pauses (resumes) as the
+    // player asks, and until playback ends the downloader leaves that medium's files alone, also
+    // when the pause button lets the rest of the queue run. The player fetches them itself, and
+    // two writers on one file would spoil it under the decoder.
+    void Playing(const QByteArray& mid);
     // The daily window, hours `from` (-1: scheduled downloading off) to `till` (up to 24).
     void Set(int from, int till);
     // A file the content tree has just inserted into the table.
@@ -80,6 +85,7 @@ private:
     bool paused = false;
     int current = 0;       // row id of the entry Next chose last; stays after it is gone
     QByteArray currentMid; // the file the downloader was last started on
+    QByteArray playing;    // the medium playback uses, whose files Next passes over; empty: none
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     QSqlQuery query;
     QTimer* timer;

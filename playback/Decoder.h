@@ -122,7 +122,7 @@ private:
     void Reset(int serial);
     void AskSeek(int seconds, int flags);
     void OpenFile(const Medium& medium, const QString& folder);
-    void PrepareDownload(const Medium& medium, bool low);
+    void PrepareDownload(const Medium& medium, bool low, const QString& path);
     void OpenContainer();
     void SetUpStreams(bool gpu);
     void PreAud(AVStream* stream);

@@ -10,6 +10,7 @@
 
 #include "base/Configs.h"
 #include "base/HandOver.h"
+#include "base/SafeFile.h"
 #include "playback/Downloader.h"
 #include "playback/Player.h"
 #include "playback/VeskReader.h"
@@ -26,13 +27,14 @@ constexpr int ReadAhead = 131071; // bytes that must lie ahead of the reader to 
 
 void Decoder::OpenFile(const Medium& medium, const QString& dir) {
     const bool low = CONFS->vlow && medium.size[1] != 0;
-    file.setFileName(QDir(dir).filePath(medium.FileName(low)));
-    if (!file.open(QIODevice::ReadWrite))
-        throw EX{failure::FileOpen, file.error(), {}};
-    PrepareDownload(medium, low);
+    const QString path = QDir(dir).filePath(medium.FileName(low));
+    // The downloader writes and truncates this file: a link in its place must not lead elsewhere.
+    if (safefile::Open(file, path, QIODevice::ReadWrite) != 0)
+        throw EX{failure::FileOpen, QFileDevice::OpenError, {}};
+    PrepareDownload(medium, low, path);
 }
 
-void Decoder::PrepareDownload(const Medium& medium, bool low) {
+void Decoder::PrepareDownload(const Medium& medium, bool low, const QString& path) {
     const int size = medium.size[low ? 1 : 0];
     if (size < 0)
         throw EX{BadSize, 0, {}};
@@ -42,7 +44,7 @@ void Decoder::PrepareDownload(const Medium& medium, bool low) {
     downloader->Reset(length, size);
     if (length >= size)
         return;
-    const QStorageInfo volume(file.fileName());
+    const QStorageInfo volume(path);
     const qint64 left = Downloader::SpaceLeft(volume.bytesAvailable(), size, length);
     if (left < 0)
         throw EX{failure::FileSpace, static_cast<int>(-left / 1048576), volume.displayName() + QChar(0x200E)};

@@ -216,7 +216,8 @@ void Downloader::Arrived() {
         return;
     SetStatus(QString());
     // An answer longer than the rest of the file is not the rest of it (a server that ignores
-    // "bytes" sends the whole file again): none of it is written, and the next host is asked.
+    // "bytes" sends the whole file again, or sends more than the medium declares): none of it is
+    // written, and the next host is asked.
     if (Overlong(r, r->bytesAvailable())) {
         r->abort();
         return;
@@ -250,16 +251,15 @@ void Downloader::Arrived() {
     }
 }
 
-// The announced length tells at once; without one, each chunk is held to the rest of the file. Only
-// a continued fetch is held to the declared size: a first one may bring a file longer than
-// declared, which then plays as it always did.
+// The announced length tells at once; without one, each chunk is held to the rest of the file.
+// Every fetch is held to the declared size, the first one too: an answer longer than the medium is
+// not the medium, however much room the disk has for it.
 bool Downloader::Overlong(QNetworkReply* r, qint64 more) const {
-    if (from == 0)
-        return false;
+    const qint64 bound = static_cast<qint64>(expected) + build::SizeMargin;
     const QVariant announced = r->header(QNetworkRequest::ContentLengthHeader);
-    if (announced.isValid() && from + announced.toLongLong() > expected)
+    if (announced.isValid() && from + announced.toLongLong() > bound)
         return true;
-    return written + more > expected;
+    return written + more > bound;
 }
 
 // `running` stays set until the next step is decided, so the run's end cannot slip in between a

@@ -165,6 +165,41 @@ private:
         return PlayEntry(win, reports, title, Source(title), percent);
     }
 
+    // The course open in `win`, its clip half on disk, the download queue running all day with a
+    // minute's pause before each retry, and a delivery network that drops every answer; null when
+    // any of it failed.
+    WMedia* ClipAndQueue(Win& win) {
+        world.Script(R"({"rules": [{"host": "dl", "drop_after": 0}]})");
+        if (!OpenCourse(win))
+            return nullptr;
+        WMedia* clip = Entry(win, "Clip");
+        if (!clip || !Place(clip, world.medium, 50))
+            return nullptr;
+        win.Downloads()->Downloader()->SetRetryPause(60000);
+        win.Downloads()->Set(0, 24);
+        return clip;
+    }
+
+    // Adds the normal file of `clip` to the download queue, as the content tree's menu does.
+    bool Queue(Win& win, WMedia* clip) const {
+        QueuedFile file;
+        file.lid = win.Lid();
+        file.cid = win.Cid();
+        file.mid = clip->id;
+        file.size = world.mediumSize;
+        file.name = QStringLiteral("Clip");
+        QSqlQuery& insert = win.DownloadQuery();
+        insert.prepare("INSERT INTO downloads (lid, cid, mid, low, size, name) VALUES (?, ?, ?, 0, ?, ?)");
+        for (const QVariant& v : {QVariant(file.lid), QVariant(file.cid), QVariant(file.mid),
+                                  QVariant(file.size), QVariant(file.name)})
+            insert.addBindValue(v);
+        if (!insert.exec())
+            return false;
+        file.id = insert.lastInsertId().toLongLong();
+        win.Queued(file);
+        return true;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         const QString error = SetUpPlayback(world, &longFile);
@@ -604,20 +639,10 @@ private Q_SLOTS:
     // server drops every answer): clicking the medium returns only once the downloader has let go
     // of the file, and leaving the medium lets the queue go on with it.
     void queuedFileIsLetGoBeforeItPlays() {
-        world.Script(R"({"rules": [{"host": "dl", "drop_after": 0}]})");
         Win win;
-        QVERIFY(OpenCourse(win));
-        WMedia* clip = Entry(win, "Clip");
-        QVERIFY(clip && Place(clip, world.medium, 50));
+        WMedia* clip = ClipAndQueue(win);
+        QVERIFY(clip);
         SDownloads* queue = win.Downloads();
-        queue->Downloader()->SetRetryPause(60000);
-        queue->Set(0, 24);
-        QueuedFile file;
-        file.lid = win.Lid();
-        file.cid = win.Cid();
-        file.mid = clip->id;
-        file.size = world.mediumSize;
-        file.name = QStringLiteral("Clip");
         // Served, so that only the dropped answers keep the downloader waiting.
         const QString name = QString::fromLatin1(clip->id.toHex()) + ".vesk";
         const QString served = world.Root() + QStringLiteral("/%1/%2/").arg(kLid, kCid);
@@ -625,15 +650,8 @@ private Q_SLOTS:
         QFile::remove(served + name);
         QVERIFY(QFile::copy(world.medium, served + name));
         const auto unserve = qScopeGuard([&] { QFile::remove(served + name); });
-        QSqlQuery& insert = win.DownloadQuery();
-        insert.prepare("INSERT INTO downloads (lid, cid, mid, low, size, name) VALUES (?, ?, ?, 0, ?, ?)");
-        for (const QVariant& v : {QVariant(file.lid), QVariant(file.cid), QVariant(file.mid),
-                                  QVariant(file.size), QVariant(file.name)})
-            insert.addBindValue(v);
-        QVERIFY(insert.exec());
-        file.id = insert.lastInsertId().toLongLong();
         const auto cleanup = qScopeGuard([] { QSqlQuery("DELETE FROM downloads"); });
-        win.Queued(file);
+        QVERIFY(Queue(win, clip));
         QVERIFY(QTest::qWaitFor(
             [&] {
                 for (const remote::Request& r : world.sim->Requests())
@@ -655,6 +673,30 @@ private Q_SLOTS:
         QVERIFY(!queue->Paused());
         QTRY_VERIFY_WITH_TIMEOUT(queue->Downloader()->Busy(), Scaled(5000));
         QCOMPARE(queue->Entries().size(), 1);
+    }
+
+    // While a queued medium plays, the download page's pause button lets the queue run again, but
+    // not on the file the player reads and fetches: that one waits until playback ends.
+    void pauseButtonLeavesThePlayingFileToThePlayer() {
+        Win win;
+        WMedia* clip = ClipAndQueue(win);
+        QVERIFY(clip);
+        SDownloads* queue = win.Downloads();
+        QTest::mouseClick(clip, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(win.IsPlaying(), Scaled(15000));
+        QVERIFY(queue->Paused());
+        const auto cleanup = qScopeGuard([] { QSqlQuery("DELETE FROM downloads"); });
+        QVERIFY(Queue(win, clip));
+
+        queue->PauseButton()->click();
+        QVERIFY(!queue->Paused());
+        QVERIFY(!queue->Downloader()->Busy());
+        QCOMPARE(queue->Entries().size(), 1);
+        QVERIFY(win.IsPlaying());
+
+        // Playback ends: the file goes back to the queue.
+        win.Stop(Win::StopMode::ClearView);
+        QTRY_VERIFY_WITH_TIMEOUT(queue->Downloader()->Busy(), Scaled(5000));
     }
 
     void errorButtonsDoWhatTheySay_data() {

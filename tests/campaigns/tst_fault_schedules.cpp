@@ -385,8 +385,9 @@ QString TstFaultSchedules::Background(const Schedule& s) {
                                   .arg(bytes.size());
                 continue;
             }
-            const bool allowed = (row->error == s.terminal && statuses.contains(s.terminalAt)) ||
-                                 (row->error == SDownloader::Overlong && s.faults.contains("ignores bytes"));
+            // An answer that ignores "bytes" is the whole file and completes it: only the terminal
+            // status may leave a row failed.
+            const bool allowed = row->error == s.terminal && statuses.contains(s.terminalAt);
             if (!allowed)
                 verdict = QStringLiteral("file %1 failed with %2, expected %3")
                               .arg(n)

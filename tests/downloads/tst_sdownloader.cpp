@@ -56,7 +56,12 @@ private slots:
     void status400StartsTheFileAgain();
     void refusedStatusesEndTheFile_data();
     void refusedStatusesEndTheFile();
-    void answerLongerThanTheRestIsNotWritten();
+    void answerOfAnotherLengthIsNotTheRest_data();
+    void answerOfAnotherLengthIsNotTheRest();
+    void answerLongerThanTheFileIsNeverWritten();
+    void repeatedAnswersWaitBeforeTheNextTry_data();
+    void repeatedAnswersWaitBeforeTheNextTry();
+    void linkInPlaceOfTheFileIsLeftAlone();
     void unopenableFileFails();
     void negativeSizeIsRefused();
     void stopDuringTheRetryPauseEndsPromptly();
@@ -271,16 +276,107 @@ void TstSDownloader::refusedStatusesEndTheFile() {
     QVERIFY(!d->Busy());
 }
 
-// A server that ignores "bytes" sends the whole file again: none of it may land after what is on
-// disk, and the file never grows past its size or counts as complete.
-void TstSDownloader::answerLongerThanTheRestIsNotWritten() {
-    QVERIFY(files::WriteAll(Local(), served.left(1000)));
-    Script("{'rules': [{'host': 'dl0', 'whole': true}]}");
+void TstSDownloader::answerOfAnotherLengthIsNotTheRest_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("own"); // what is on disk is the start of the served file
+    QTest::addColumn<int>("requests");
+    // A caching proxy that drops the query sends the whole file: it is the file, written anew over
+    // what is on disk, even where that is not the file's own start.
+    QTest::newRow("the whole file") << QByteArray("{'rules': [{'host': 'dl0', 'whole': true, 'count': 1}]}")
+                                    << false << 1;
+    // A short text with a good status is not the rest: nothing of it lands, the next try fetches.
+    QTest::newRow("a text instead of the rest")
+        << QByteArray("{'rules': [{'host': 'dl0', 'status': 200, 'count': 1}]}") << true << 2;
+}
+
+// A continued fetch answered with something other than the rest of the file: whatever it was, the
+// file ends byte for byte the served one, and never counts as failed on the way.
+void TstSDownloader::answerOfAnotherLengthIsNotTheRest() {
+    QFETCH(QByteArray, script);
+    QFETCH(bool, own);
+    QFETCH(int, requests);
+    QVERIFY(files::WriteAll(Local(), own ? served.left(1000) : QByteArray(1000, 'g')));
+    Script(script);
     Start(Local(), kSize);
     QVERIFY(UntilFinal());
-    QCOMPARE(Final()->code, int(SDownloader::Overlong));
-    QVERIFY(Final()->progress < 1);
-    QCOMPARE(ReadAll(Local()), served.left(1000));
+    QCOMPARE(Final()->code, int(SDownloader::Ended));
+    QCOMPARE(Final()->progress, 1.0);
+    QCOMPARE(Hash(ReadAll(Local())), Hash(served));
+    const QVector<remote::Request> got = Delivery();
+    QCOMPARE(got.size(), requests);
+    for (const remote::Request& r : got)
+        QCOMPARE(r.Query("bytes"), QString("1000"));
+}
+
+// A first fetch is held to the declared size as well: an answer longer than the file declares
+// writes nothing and is tried again, never ending the file for good.
+void TstSDownloader::answerLongerThanTheFileIsNeverWritten() {
+    const int declared = kSize / 2;
+    Start(Local(), declared);
+    QVERIFY(QTest::qWaitFor([this] { return Delivery().size() >= 3 || Final(); }, Scaled(20000)));
+    QCOMPARE(QFileInfo(Local()).size(), qint64(0));
+    QVERIFY(Final() == nullptr);
+    d->Stop(true);
+    QVERIFY(UntilFinal());
+    QCOMPARE(Final()->code, int(SDownloader::Ended));
+    QCOMPARE(QFileInfo(Local()).size(), qint64(0));
+    for (const remote::Request& r : Delivery())
+        QCOMPARE(r.Query("bytes"), QString("0"));
+}
+
+void TstSDownloader::repeatedAnswersWaitBeforeTheNextTry_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("size");    // declared
+    QTest::addColumn<int>("at_once"); // requests before the first pause
+    QTest::newRow("a redirect every time")
+        << QByteArray("{'rules': [{'host': 'dl', 'status': 303}]}") << kSize << 2;
+    // The server's file is shorter than declared: asked for the rest, it answers 200 with nothing.
+    QTest::newRow("an empty answer") << QByteArray("{}") << kSize + 1000 << 1;
+}
+
+// Answers that are neither data nor a failure of the network: the downloader still pauses before it
+// asks again, instead of asking without end as fast as the server answers.
+void TstSDownloader::repeatedAnswersWaitBeforeTheNextTry() {
+    QFETCH(QByteArray, script);
+    QFETCH(int, size);
+    QFETCH(int, at_once);
+    if (size > kSize)
+        QVERIFY(files::WriteAll(Local(), served));
+    d->SetRetryPause(2000);
+    Script(script);
+    Start(Local(), size);
+    QVERIFY(QTest::qWaitFor([&] { return Delivery().size() >= at_once; }, Scaled(10000)));
+    QTest::qWait(500); // well inside the pause
+    QCOMPARE(Delivery().size(), at_once);
+    QVERIFY(Final() == nullptr);
+    QVERIFY(d->Busy());
+    // After the pause it does ask again.
+    QVERIFY(QTest::qWaitFor([&] { return Delivery().size() > at_once; }, Scaled(20000)));
+    QVERIFY(Final() == nullptr);
+    d->Stop(true);
+    QVERIFY(UntilFinal());
+    QCOMPARE(Final()->code, int(SDownloader::Ended));
+}
+
+// A symbolic link in place of the queued file, pointing outside the course: the downloader refuses
+// to open it, asks for nothing, and the file it points at keeps its bytes, also with a server whose
+// answer would empty the file.
+void TstSDownloader::linkInPlaceOfTheFileIsLeftAlone() {
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString outside = elsewhere.filePath(QStringLiteral("notes.txt"));
+    const QByteArray mine = served.left(5000);
+    QVERIFY(files::WriteAll(outside, mine));
+    QVERIFY(QFile::link(outside, Local()));
+    Script("{'rules': [{'host': 'dl0', 'status': 400}]}");
+    Start(Local(), kSize);
+    QVERIFY(UntilFinal());
+    QCOMPARE(Final()->code, int(SDownloader::OpenFailed));
+    QCOMPARE(Final()->detail, int(QFileDevice::OpenError));
+    QCOMPARE(ReadAll(outside), mine);
+    QVERIFY(QFileInfo(Local()).isSymLink());
+    QTest::qWait(200);
+    QVERIFY(Delivery().isEmpty());
 }
 
 void TstSDownloader::unopenableFileFails() {

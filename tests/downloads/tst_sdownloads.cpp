@@ -75,6 +75,7 @@ private slots:
     void allFailedLeavesTheLastAsCurrent();
     void deletingTheFetchedEntryMovesOn();
     void pauseForPlaybackWaitsForTheFileAndResumes();
+    void pauseButtonLeavesThePlayingFileAlone();
     void windowClosingWhileFetchingResumesLater();
     void courseGoneFailsTheRow();
     void faultsOnTheWayLeaveEveryFileWhole();
@@ -404,6 +405,46 @@ void TstSDownloads::pauseForPlaybackWaitsForTheFileAndResumes() {
         if (r.role == remote::Role::Delivery && r.method == QLatin1String("GET"))
             bytes << r.Query("bytes");
     QCOMPARE(bytes, (QStringList{"0", "20000"}));
+}
+
+// Playback takes a file the downloader is fetching; the user then presses the page's pause button
+// to let the queue run: the other file is fetched, the playing one stays the player's until
+// playback ends, and only then does the queue go on with it from what is on disk.
+void TstSDownloads::pauseButtonLeavesThePlayingFileAlone() {
+    Script("{'rules': [{'host': 'dl0', 'path': '/" + kLid.toHex() + "/" + kCid.toHex() + "/" +
+           FileName(1).toLatin1() + "', 'throttle': 20000, 'count': 1}]}");
+    Insert(1);
+    Insert(2);
+    SDownloads& s = Queue();
+    s.Set(0, 24);
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(Local(1)).size() > 0; }, Scaled(10000)));
+    s.Playing(Mid(1));
+    QVERIFY(s.Paused());
+    QVERIFY(!s.Downloader()->Busy());
+    const qint64 kept = QFileInfo(Local(1)).size();
+    const auto asked = [&](int n) {
+        int count = 0;
+        for (const remote::Request& r : sim->Requests())
+            if (r.role == remote::Role::Delivery && r.method == QLatin1String("GET") &&
+                r.path.endsWith(FileName(n)))
+                ++count;
+        return count;
+    };
+    QCOMPARE(asked(1), 1);
+
+    s.PauseButton()->click();
+    QVERIFY(!s.Paused());
+    QVERIFY(QTest::qWaitFor([&] { return s.Entries().size() == 1; }, Scaled(20000)));
+    QCOMPARE(ReadAll(Local(2)), Content(2));
+    QCOMPARE(s.Entries()[0]->mid, Mid(1));
+    QVERIFY(!s.Downloader()->Busy());
+    QCOMPARE(asked(1), 1);
+    QCOMPARE(QFileInfo(Local(1)).size(), kept);
+
+    s.Playing(QByteArray());
+    QVERIFY(QTest::qWaitFor([&] { return s.Entries().isEmpty(); }, Scaled(20000)));
+    QCOMPARE(ReadAll(Local(1)), Content(1));
+    QCOMPARE(asked(1), 2);
 }
 
 void TstSDownloads::windowClosingWhileFetchingResumesLater() {

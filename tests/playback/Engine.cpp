@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include "base/Configs.h"
 
 Engine::Engine() : configs(std::make_unique<Configs>()) {
@@ -20,7 +22,12 @@ Engine::~Engine() {
 void Engine::Play(const QString& file, int start) {
     medium = Medium();
     medium.id = QByteArray::fromHex("0000000000000000000000") + char(++linked);
-    QFile::link(QFileInfo(file).absoluteFilePath(), folder.filePath(medium.FileName(false)));
+    // The engine refuses a symbolic link in place of a media file: a hard link where the folders
+    // share a file system, a copy elsewhere.
+    const QByteArray from = QFile::encodeName(QFileInfo(file).absoluteFilePath());
+    const QString to = folder.filePath(medium.FileName(false));
+    if (::link(from.constData(), QFile::encodeName(to).constData()) != 0)
+        QFile::copy(QFileInfo(file).absoluteFilePath(), to);
     medium.size[0] = static_cast<int>(QFileInfo(file).size());
     PlayIn(folder.path(), medium, start);
 }

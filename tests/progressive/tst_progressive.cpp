@@ -69,6 +69,8 @@ private slots:
     void cushion();
     void negativeSizeIsRefused();
     void answerIgnoringBytesIsNotWritten();
+    void answerLongerThanTheMediumIsNotWritten();
+    void linkInPlaceOfTheMediumIsRefused();
     void diskFaults_data();
     void diskFaults();
     void freeSpace_data();
@@ -426,6 +428,47 @@ void TstProgressive::answerIgnoringBytesIsNotWritten() {
     const QList<int> seen = BytesOf(rig->Delivery());
     QVERIFY(seen.size() >= 2);
     QCOMPARE(seen.mid(0, 2), (QList<int>{length, length}));
+}
+
+// The first fetch too is held to the declared size: a server that sends more than the medium
+// declares (here the whole file for a medium declared half as long) writes nothing, however often
+// it is asked.
+void TstProgressive::answerLongerThanTheMediumIsNotWritten() {
+    QVERIFY(rig->Publish(small));
+    const int declared = smallBytes.size() / 2;
+    rig->Play(1, declared);
+    const auto local = [&] { return QFileInfo(rig->LocalPath()).size(); };
+    QVERIFY(rig->Until([&] { return rig->Delivery().size() >= 3 || local() > declared; }, 30000));
+    QVERIFY2(local() <= declared, qPrintable(QString::number(local())));
+    QVERIFY(rig->StopAndSettle());
+    QCOMPARE(local(), qint64(0));
+    QCOMPARE(BytesOf(rig->Delivery()).mid(0, 3), (QList<int>{0, 0, 0}));
+}
+
+// A symbolic link in place of the medium's file, pointing at a file outside the course: the run
+// fails to open it, nothing is fetched, and the file it points at keeps its bytes even with a
+// server whose answer would truncate the medium.
+void TstProgressive::linkInPlaceOfTheMediumIsRefused() {
+    QVERIFY(rig->Publish(small));
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString outside = elsewhere.filePath(QStringLiteral("notes.txt"));
+    const QByteArray mine = smallBytes.left(1000);
+    {
+        QFile f(outside);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(mine) == mine.size());
+    }
+    QVERIFY(QFile::link(outside, rig->LocalPath()));
+    const auto unlink = qScopeGuard([&] { QFile::remove(rig->LocalPath()); });
+    rig->Script("{'rules': [{'host': 'dl', 'status': 500}]}");
+    rig->Play(1, smallBytes.size());
+    QVERIFY(rig->UntilEnd(30000));
+    QVERIFY(rig->StopAndSettle());
+    QCOMPARE(rig->failures.size(), size_t(1));
+    QCOMPARE(rig->failures[0].code, int(failure::FileOpen));
+    QCOMPARE(ReadAll(outside), mine);
+    QVERIFY(QFileInfo(rig->LocalPath()).isSymLink());
+    QVERIFY(rig->Delivery().isEmpty());
 }
 
 void TstProgressive::diskFaults_data() {

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <unistd.h>
+
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
@@ -44,7 +46,9 @@ Session::~Session() {
     CONFS = nullptr;
 }
 
-// The engine names media files by their identifier; any other file is linked under such a name.
+// The engine names media files by their identifier; any other file is linked under such a name, a
+// hard link (the engine refuses a symbolic one in a media file's place), or a copy where the
+// folders lie on different file systems.
 bool Session::Prepare() {
     if (options.Remote())
         return PrepareRemote();
@@ -53,7 +57,9 @@ bool Session::Prepare() {
         return false;
     medium.id = QByteArray::fromHex("00000000000000000000c0de");
     const QString link = folder.filePath(medium.FileName(false));
-    if (!QFile::link(info.absoluteFilePath(), link))
+    if (::link(QFile::encodeName(info.absoluteFilePath()).constData(), QFile::encodeName(link).constData()) !=
+            0 &&
+        !QFile::copy(info.absoluteFilePath(), link))
         return false;
     medium.size[0] = static_cast<int>(info.size());
     medium.audio = false;
