@@ -412,7 +412,7 @@
     </message>
     <message>
       <source>Reset Errors</source>
-      <translation>إعادة تعيين الأخطاء</translation>
+      <translation>مسح الأخطاء</translation>
     </message>
     <message>
       <source>Pause/Download</source>
@@ -420,7 +420,7 @@
     </message>
     <message>
       <source>Downloads Help</source>
-      <translation>مساعدة التنزيل</translation>
+      <translation>مساعدة حول التنزيل</translation>
     </message>
     <message>
       <source>Downloads Off.</source>
@@ -428,14 +428,14 @@
     </message>
     <message>
       <source>Downloads Empty.</source>
-      <translation>&lt;div style="margin-bottom:2px;"&gt;&lt;b&gt;لم تتم إضافة أي ملف إلى قائمة التنزيل.&lt;/b&gt;&lt;/div&gt;&lt;br/&gt;&lt;div&gt;لإضافة ملف إلى قائمة التنزيل، انقر عليه بزر الفأرة الأيمن واختر إضافة إلى قائمة التنزيل.&lt;/div&gt;</translation>
+      <translation>&lt;div style="margin-bottom:2px;"&gt;&lt;b&gt;لم تتم إضافة أي ملف إلى قائمة التنزيل.&lt;/b&gt;&lt;/div&gt;&lt;br/&gt;&lt;div&gt;لإضافة ملف إلى قائمة التنزيل، انقر عليه بزر الفأرة الأيمن واختر «إضافة إلى قائمة التنزيل».&lt;/div&gt;</translation>
     </message>
   </context>
   <context>
     <name>WDownload</name>
     <message>
       <source>Download Delete</source>
-      <translation>حذف</translation>
+      <translation>حذف من قائمة التنزيل</translation>
     </message>
     <message>
       <source>File Space.</source>
@@ -458,7 +458,7 @@
     <name>MExam</name>
     <message>
       <source>Start Exam</source>
-      <translation>ابدأ الاختبار</translation>
+      <translation>بدء الاختبار</translation>
     </message>
     <message>
       <source>End Exam</source>
@@ -473,7 +473,7 @@
     </message>
     <message>
       <source>Settings Help</source>
-      <translation>مساعدة الإعدادات</translation>
+      <translation>مساعدة حول الإعدادات</translation>
     </message>
     <message>
       <source>General Settings</source>
@@ -485,11 +485,11 @@
     </message>
     <message>
       <source>Continue Playback</source>
-      <translation>متابعة التشغيل عند بدء الفيديو</translation>
+      <translation>متابعة التشغيل من آخر موضع عند بدء الفيديو</translation>
     </message>
     <message>
       <source>Pause on Focus Lost</source>
-      <translation>الإيقاف والاستئناف مع تركيز النافذة</translation>
+      <translation>الإيقاف المؤقت والاستئناف حسب تركيز النافذة</translation>
     </message>
     <message>
       <source>Night Download</source>
@@ -517,7 +517,7 @@
     </message>
     <message>
       <source>Download Low Complexity File</source>
-      <translation>تنزيل الملف منخفض التعقيد</translation>
+      <translation>تنزيل الملفات منخفضة التعقيد</translation>
     </message>
     <message>
       <source>Video Settings</source>
@@ -569,7 +569,7 @@
     </message>
     <message>
       <source>Reset Database</source>
-      <translation>إعادة تعيين قاعدة بيانات البرنامج</translation>
+      <translation>إعادة ضبط قاعدة بيانات البرنامج</translation>
     </message>
     <message>
       <source>Later</source>
@@ -577,7 +577,7 @@
     </message>
     <message>
       <source>Restart</source>
-      <translation>إعادة التشغيل</translation>
+      <translation>إعادة تشغيل البرنامج</translation>
     </message>
     <message>
       <source>Language Change Restart.</source>
@@ -589,7 +589,7 @@
     </message>
     <message>
       <source>Reset Database?</source>
-      <translation>إعادة تعيين البرنامج تحذف كل الدورات المسجلة، لكنها لا تحذف الملفات. هل أنت متأكد من إعادة التعيين؟</translation>
+      <translation>إعادة ضبط البرنامج تحذف كل الدورات المسجلة، لكنها لا تحذف الملفات. هل أنت متأكد من أنك تريد إعادة ضبط البرنامج؟</translation>
     </message>
   </context>
 </TS>

@@ -420,7 +420,7 @@
     </message>
     <message>
       <source>Pause/Download</source>
-      <translation>توقف/دانلود</translation>
+      <translation>مکث/دانلود</translation>
     </message>
     <message>
       <source>Downloads Help</source>
@@ -432,18 +432,18 @@
     </message>
     <message>
       <source>Downloads Empty.</source>
-      <translation>&lt;div style="margin-bottom:2px;"&gt;&lt;b&gt;هیچ فایلی به فهرست دانلود افزوده نشده است.&lt;/b&gt;&lt;/div&gt;&lt;br/&gt;&lt;div&gt;برای افزودن فایل به فهرست دانلود، روی آن کلیک راست کنید و افزودن به فهرست دانلود را برگزینید.&lt;/div&gt;</translation>
+      <translation>&lt;div style="margin-bottom:2px;"&gt;&lt;b&gt;هیچ فایلی به فهرست دانلود افزوده نشده است.&lt;/b&gt;&lt;/div&gt;&lt;br/&gt;&lt;div&gt;برای افزودن فایل به فهرست دانلود، روی آن کلیک راست کنید و «افزودن به فهرست دانلود» را برگزینید.&lt;/div&gt;</translation>
     </message>
   </context>
   <context>
     <name>WDownload</name>
     <message>
       <source>Download Delete</source>
-      <translation>حذف</translation>
+      <translation>حذف از فهرست دانلود</translation>
     </message>
     <message>
       <source>File Space.</source>
-      <translation>فضای کافی روی دیسک برای ذخیره فایل وجود نداشت.</translation>
+      <translation>فضای کافی روی دیسک برای ذخیرهٔ فایل وجود نداشت.</translation>
     </message>
     <message>
       <source>File Open %1.</source>
@@ -489,11 +489,11 @@
     </message>
     <message>
       <source>Continue Playback</source>
-      <translation>ادامهٔ پخش هنگام شروع ویدیو</translation>
+      <translation>ادامهٔ پخش از جای قبلی هنگام شروع ویدیو</translation>
     </message>
     <message>
       <source>Pause on Focus Lost</source>
-      <translation>توقف و ادامه با تمرکز پنجره</translation>
+      <translation>مکث با ترک پنجره و ادامه با بازگشت به آن</translation>
     </message>
     <message>
       <source>Night Download</source>
@@ -509,7 +509,7 @@
     </message>
     <message>
       <source>Dl Warn.</source>
-      <translation>برنامه باید در این بازه باز باشد.</translation>
+      <translation>برنامه باید در این بازهٔ زمانی باز باشد.</translation>
     </message>
     <message>
       <source>Network Settings</source>
@@ -529,7 +529,7 @@
     </message>
     <message>
       <source>Render Video Using GPU</source>
-      <translation>نمایش ویدیو با پردازنده گرافیکی</translation>
+      <translation>نمایش ویدیو با پردازندهٔ گرافیکی</translation>
     </message>
     <message>
       <source>High</source>
@@ -561,7 +561,7 @@
     </message>
     <message>
       <source>Sample Rate</source>
-      <translation>نرخ نمونه</translation>
+      <translation>نرخ نمونه‌برداری</translation>
     </message>
     <message>
       <source>Mono Audio</source>
@@ -593,7 +593,7 @@
     </message>
     <message>
       <source>Reset Database?</source>
-      <translation>بازنشانی برنامه همهٔ دوره‌های ثبت‌شده را حذف می‌کند، اما فایل‌ها را پاک نمی‌کند. آیا از بازنشانی برنامه مطمئن هستید؟</translation>
+      <translation>بازنشانی برنامه همهٔ دوره‌های ثبت‌شده را حذف می‌کند، اما فایل‌ها را حذف نمی‌کند. آیا از بازنشانی برنامه مطمئن هستید؟</translation>
     </message>
   </context>
 </TS>

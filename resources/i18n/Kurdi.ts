@@ -416,11 +416,11 @@
     </message>
     <message>
       <source>Reset Errors</source>
-      <translation>ڕێکخستنەوەی هەڵەکان</translation>
+      <translation>پاککردنەوەی هەڵەکان</translation>
     </message>
     <message>
       <source>Pause/Download</source>
-      <translation>ڕاگرتن/داگرتن</translation>
+      <translation>ڕاگرتنی کاتی/داگرتن</translation>
     </message>
     <message>
       <source>Downloads Help</source>
@@ -432,18 +432,18 @@
     </message>
     <message>
       <source>Downloads Empty.</source>
-      <translation>&lt;div style="margin-bottom:2px;"&gt;&lt;b&gt;هیچ فایلێک زیاد نەکراوە بۆ لیستی داگرتن.&lt;/b&gt;&lt;/div&gt;&lt;br/&gt;&lt;div&gt;بۆ زیادکردنی فایلێک بۆ لیستی داگرتن، کلیکی ڕاستی لەسەر بکە و زیادکردن بۆ لیستی داگرتن هەڵبژێرە.&lt;/div&gt;</translation>
+      <translation>&lt;div style="margin-bottom:2px;"&gt;&lt;b&gt;هیچ فایلێک بۆ لیستی داگرتن زیاد نەکراوە.&lt;/b&gt;&lt;/div&gt;&lt;br/&gt;&lt;div&gt;بۆ زیادکردنی فایلێک بۆ لیستی داگرتن، کلیکی ڕاستی لەسەر بکە و «زیادکردن بۆ لیستی داگرتن» هەڵبژێرە.&lt;/div&gt;</translation>
     </message>
   </context>
   <context>
     <name>WDownload</name>
     <message>
       <source>Download Delete</source>
-      <translation>سڕینەوە</translation>
+      <translation>لابردن لە لیستی داگرتن</translation>
     </message>
     <message>
       <source>File Space.</source>
-      <translation>شوێنی پێویست لەسەر دیسک نەبوو بۆ پاشەکەوتکردنی فایلەکە.</translation>
+      <translation>شوێنی پێویست لەسەر دیسکەکە نەبوو بۆ پاشەکەوتکردنی فایلەکە.</translation>
     </message>
     <message>
       <source>File Open %1.</source>
@@ -493,7 +493,7 @@
     </message>
     <message>
       <source>Pause on Focus Lost</source>
-      <translation>ڕاگرتن و بەردەوامبوون بە فۆکەسی پەنجەرە</translation>
+      <translation>ڕاگرتنی کاتی و بەردەوامبوون بەپێی فۆکەسی پەنجەرە</translation>
     </message>
     <message>
       <source>Night Download</source>
@@ -509,7 +509,7 @@
     </message>
     <message>
       <source>Dl Warn.</source>
-      <translation>پڕۆگرامەکە دەبێت لەم ماوەیەدا کراوە بێت.</translation>
+      <translation>بەرنامەکە دەبێت لەم ماوەیەدا کراوە بێت.</translation>
     </message>
     <message>
       <source>Network Settings</source>
@@ -553,7 +553,7 @@
     </message>
     <message>
       <source>Device</source>
-      <translation>دەرچوون</translation>
+      <translation>ئامێری دەنگ</translation>
     </message>
     <message>
       <source>Sample Type</source>
@@ -573,7 +573,7 @@
     </message>
     <message>
       <source>Reset Database</source>
-      <translation>ڕێکخستنەوەی بنکەدراوەی پڕۆگرام</translation>
+      <translation>گەڕاندنەوەی داتابەیسی بەرنامەکە بۆ باری سەرەتایی</translation>
     </message>
     <message>
       <source>Later</source>
@@ -585,7 +585,7 @@
     </message>
     <message>
       <source>Language Change Restart.</source>
-      <translation>زمانە نوێیەکە دوای دەستپێکردنەوەی پڕۆگرامەکە جێبەجێ دەبێت.</translation>
+      <translation>زمانە نوێیەکە دوای دەستپێکردنەوەی بەرنامەکە جێبەجێ دەبێت.</translation>
     </message>
     <message>
       <source>Cancel</source>
@@ -593,7 +593,7 @@
     </message>
     <message>
       <source>Reset Database?</source>
-      <translation>ڕێکخستنەوەی پڕۆگرامەکە هەموو خولە تۆمارکراوەکان دەسڕێتەوە، بەڵام فایلەکان ناسڕێتەوە. دڵنیای لە ڕێکخستنەوەی پڕۆگرامەکە؟</translation>
+      <translation>گەڕاندنەوەی بەرنامەکە بۆ باری سەرەتایی هەموو خولە تۆمارکراوەکان دەسڕێتەوە، بەڵام فایلەکان ناسڕێتەوە. دڵنیایت دەتەوێت بەرنامەکە بگەڕێنیتەوە بۆ باری سەرەتایی؟</translation>
     </message>
   </context>
 </TS>
