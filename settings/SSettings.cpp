@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,7 +32,7 @@ const QString DefaultDevice = QStringLiteral("Default Output Device");
 constexpr int LastHour = 24;
 constexpr int BufferMin = 1;
 constexpr int BufferMax = 99;
-constexpr int BufferLabelWidth = 70;
+constexpr int BufferLabelWidth = 70; // the least width of the buffer label
 constexpr int QualityHigh = 1;
 constexpr int DeviceMinimumLength = 12; // characters the device list shows before it elides
 
@@ -123,7 +125,8 @@ void SSettings::Night() {
 void SSettings::Network() {
     Section(tr("Network Settings"), false);
     bufferLabel = new QLabel(content);
-    bufferLabel->setFixedWidth(BufferLabelWidth);
+    FitBufferLabel();
+    bufferLabel->installEventFilter(this);
     buffer = new QSlider(Qt::Horizontal, content);
     buffer->setRange(BufferMin, BufferMax);
     buffer->setValue(CONFS->pcache);
@@ -252,6 +255,27 @@ void SSettings::AskReset() {
     emit Asking(dialog);
 }
 
+QString SSettings::BufferString(int value) {
+    return tr("Buffer") + QLatin1Char(' ') + QString::number(value) + QStringLiteral("MB");
+}
+
 void SSettings::BufferText(int value) {
-    bufferLabel->setText(tr("Buffer") + QLatin1Char(' ') + QString::number(value) + QStringLiteral("MB"));
+    bufferLabel->setText(BufferString(value));
+}
+
+// One width for every value, so that the slider does not move while it is dragged; wide enough for
+// the longest text, whose cut-off part would otherwise be the value itself (at the left, in a
+// right-to-left language). The style sheet sets the label's font only when it is polished.
+void SSettings::FitBufferLabel() {
+    const QFontMetrics metrics = bufferLabel->fontMetrics();
+    int widest = BufferLabelWidth;
+    for (int value = BufferMin; value <= BufferMax; ++value)
+        widest = qMax(widest, metrics.horizontalAdvance(BufferString(value)));
+    bufferLabel->setFixedWidth(widest);
+}
+
+bool SSettings::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == bufferLabel && event->type() == QEvent::FontChange)
+        FitBufferLabel();
+    return WPane::eventFilter(watched, event);
 }

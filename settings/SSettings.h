@@ -50,6 +50,9 @@ public:
     QPushButton* reset;
     BButton* help;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     // A question is open (the language restart, the reset); the window passes it to the test hooks.
     void Asking(WDialog* dialog);
@@ -67,7 +70,9 @@ private:
     void Till(const QString& text);
     void Language(const QString& text);
     void AskReset();
+    static QString BufferString(int value);
     void BufferText(int value);
+    void FitBufferLabel();
 
     std::function<void(int, int)> window; // the download queue's
     QFormLayout* form;

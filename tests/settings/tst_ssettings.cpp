@@ -7,15 +7,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSqlQuery>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include "base/Configs.h"
@@ -254,6 +258,44 @@ private slots:
         QCOMPARE(Writes("pcache"), 2);
         QSqlQuery("DROP TRIGGER logged").exec();
         QSqlQuery("DROP TABLE writes").exec();
+    }
+
+    void bufferLabelShowsItsValue_data() {
+        QTest::addColumn<QString>("language");
+        for (const char* lang : {"English", "Arabic", "Farsi", "Kurdi"})
+            QTest::newRow(lang) << QString(lang);
+    }
+
+    // Whatever the language and value, the label is as wide as its text, and keeps one width.
+    void bufferLabelShowsItsValue() {
+        QFETCH(QString, language);
+        QVERIFY(QFontDatabase::addApplicationFont(":/font/fn.ttf") >= 0);
+        QVERIFY(QFontDatabase::addApplicationFont(":/font/fb.ttf") >= 0);
+        QTranslator catalogue;
+        QVERIFY(catalogue.load(":/qm/" + language));
+        QCoreApplication::installTranslator(&catalogue);
+        const QString sheet = qApp->styleSheet();
+        qApp->setStyleSheet("QLabel {font-family: kxfont; font-size: 14px; padding: 0; margin: 0}");
+        CONFS->Set(Configs::Pcache, 2);
+        // Whatever way the test leaves, the application's own state comes back.
+        const QScopeGuard restore([&] {
+            page.reset();
+            qApp->setStyleSheet(sheet);
+            QCoreApplication::removeTranslator(&catalogue);
+        });
+        SSettings& s = Build();
+        QCOMPARE(s.bufferLabel->font().pixelSize(), 14);
+        const int width = s.bufferLabel->width();
+        QVERIFY(width >= 70);
+        for (int value : {s.buffer->minimum(), 2, 50, s.buffer->maximum()}) {
+            s.buffer->setValue(value);
+            const QString text = s.bufferLabel->text();
+            QVERIFY2(text.contains(QString::number(value) + "MB"), qPrintable(text));
+            const int needed = QFontMetrics(s.bufferLabel->font()).horizontalAdvance(text);
+            QVERIFY2(s.bufferLabel->width() >= needed,
+                     qPrintable(QString("%1: %2 < %3").arg(text).arg(s.bufferLabel->width()).arg(needed)));
+            QCOMPARE(s.bufferLabel->width(), width);
+        }
     }
 
     void eachControlWritesItsSetting() {
