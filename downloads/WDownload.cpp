@@ -1,5 +1,6 @@
 #include "downloads/WDownload.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -9,6 +10,7 @@
 #include "downloads/SDownloader.h"
 #include "downloads/SDownloads.h"
 #include "widgets/BButton.h"
+#include "widgets/RichText.h"
 #include "widgets/WLoad.h"
 
 namespace {
@@ -24,15 +26,26 @@ WDownload::WDownload(SDownloads* queue, int id, const QByteArray& lid, const QBy
       title(new QLabel(this)), percent(new QLabel(this)) {
     auto* box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    auto* remove = new BButton(QStringLiteral("close"), tr("Download Delete"), 10, 14, 14, 0, this);
+    auto* remove = new BButton(QStringLiteral("close"), tr("Delete"), 10, 14, 14, 0, this);
     connect(remove, &QPushButton::clicked, queue, [queue, this] { queue->Delete(this); });
     box->addWidget(remove);
     title->setTextFormat(Qt::PlainText);
-    title->setText(QFontMetrics(title->font()).elidedText(name, Qt::ElideRight, TitleWidth));
-    title->setToolTip(name.toHtmlEscaped());
+    ElideTitle();
+    title->setToolTip(RichText::PlainTip(name));
+    title->installEventFilter(this);
     box->addWidget(title);
     box->addStretch();
     box->addWidget(percent);
+}
+
+bool WDownload::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == title && event->type() == QEvent::FontChange)
+        ElideTitle();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WDownload::ElideTitle() {
+    title->setText(title->fontMetrics().elidedText(name, Qt::ElideRight, TitleWidth));
 }
 
 QString WDownload::Message(int code, int detail) {

@@ -42,7 +42,14 @@ public:
     const QByteArray mid;
     const QString name;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Elides the name in the font the title is drawn with, which the style sheet sets only when
+    // the label is polished, after the row was made.
+    void ElideTitle();
+
     QLabel* title;
     QLabel* percent;
     WLoad* spinner = nullptr; // made on first use

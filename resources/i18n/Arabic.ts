@@ -434,10 +434,6 @@
   <context>
     <name>WDownload</name>
     <message>
-      <source>Download Delete</source>
-      <translation>حذف من قائمة التنزيل</translation>
-    </message>
-    <message>
       <source>File Space.</source>
       <translation>لم تكن هناك مساحة كافية على القرص لحفظ الملف.</translation>
     </message>
@@ -452,6 +448,10 @@
     <message>
       <source>DL Limited.</source>
       <translation>لا يمكن الوصول إلى هذا المحتوى لأحد الأسباب مثل عدم اجتياز الاختبار المطلوب مسبقًا أو عدم دفع الأقساط أو... تواصل مع الدعم لمزيد من المعلومات.</translation>
+    </message>
+    <message>
+      <source>Delete</source>
+      <translation>حذف من قائمة التنزيل</translation>
     </message>
   </context>
   <context>

@@ -438,10 +438,6 @@
   <context>
     <name>WDownload</name>
     <message>
-      <source>Download Delete</source>
-      <translation>Delete</translation>
-    </message>
-    <message>
       <source>File Space.</source>
       <translation>There was not enough disk space to save the file.</translation>
     </message>
@@ -456,6 +452,10 @@
     <message>
       <source>DL Limited.</source>
       <translation>It is not possible to access this article due to one of the reasons of not passing the prerequisite exam, not paying the installments or... Contact support for more information.</translation>
+    </message>
+    <message>
+      <source>Delete</source>
+      <translation>Download Delete</translation>
     </message>
   </context>
   <context>

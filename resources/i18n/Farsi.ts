@@ -438,10 +438,6 @@
   <context>
     <name>WDownload</name>
     <message>
-      <source>Download Delete</source>
-      <translation>حذف از فهرست دانلود</translation>
-    </message>
-    <message>
       <source>File Space.</source>
       <translation>فضای کافی روی دیسک برای ذخیرهٔ فایل وجود نداشت.</translation>
     </message>
@@ -456,6 +452,10 @@
     <message>
       <source>DL Limited.</source>
       <translation>دسترسی به این بخش به یکی از دلایلی مانند نگذراندن آزمون پیش‌نیاز، پرداخت‌نکردن اقساط یا... ممکن نیست. برای اطلاعات بیشتر با پشتیبانی تماس بگیرید.</translation>
+    </message>
+    <message>
+      <source>Delete</source>
+      <translation>حذف از فهرست دانلود</translation>
     </message>
   </context>
   <context>

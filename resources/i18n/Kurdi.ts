@@ -438,10 +438,6 @@
   <context>
     <name>WDownload</name>
     <message>
-      <source>Download Delete</source>
-      <translation>لابردن لە لیستی داگرتن</translation>
-    </message>
-    <message>
       <source>File Space.</source>
       <translation>شوێنی پێویست لەسەر دیسکەکە نەبوو بۆ پاشەکەوتکردنی فایلەکە.</translation>
     </message>
@@ -456,6 +452,10 @@
     <message>
       <source>DL Limited.</source>
       <translation>دەستگەیشتن بەم بەشە بەهۆی یەکێک لە هۆکارەکانی وەک تێنەپەڕاندنی تاقیکردنەوەی پێشمەرج، نەدانی قیستەکان یان... ناکرێت. بۆ زانیاریی زیاتر پەیوەندی بە پشتگیرییەوە بکە.</translation>
+    </message>
+    <message>
+      <source>Delete</source>
+      <translation>لابردن لە لیستی داگرتن</translation>
     </message>
   </context>
   <context>

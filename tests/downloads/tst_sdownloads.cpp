@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include "base/Configs.h"
@@ -50,6 +53,15 @@ QByteArray Content(int n) {
     return bytes;
 }
 
+// The text a user reads in a tool tip: Qt renders it as markup when it looks like markup.
+QString Shown(const QString& tip) {
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument doc;
+    doc.setHtml(tip);
+    return doc.toPlainText();
+}
+
 QImage Face(const QIcon& icon) {
     return icon.pixmap(18, 18).toImage();
 }
@@ -83,6 +95,10 @@ private slots:
     void diskFaults_data();
     void diskFaults();
     void longNameIsElided();
+    void titleShowsTheNameAsWritten_data();
+    void titleShowsTheNameAsWritten();
+    void deleteButtonTip_data();
+    void deleteButtonTip();
 
 private:
     // A queue page on the test database whose clock reads `at` today.
@@ -580,6 +596,55 @@ void TstSDownloads::longNameIsElided() {
     QVERIFY(row->Title()->text().endsWith(QChar(0x2026)));
     QVERIFY(QFontMetrics(row->Title()->font()).horizontalAdvance(row->Title()->text()) <= 200);
     QCOMPARE(row->Title()->toolTip(), name);
+}
+
+void TstSDownloads::titleShowsTheNameAsWritten_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("ampersand") << QString("Q&A session");
+    QTest::newRow("markup") << QString("<b>Bold</b> & <i>more</i>");
+    QTest::newRow("long") << QString("A very long lesson title ").repeated(6);
+    QTest::newRow("long markup") << QString("<b>Q&A</b> a very long lesson title ").repeated(5);
+}
+
+void TstSDownloads::titleShowsTheNameAsWritten() {
+    QFETCH(QString, name);
+    SDownloads& s = Queue();
+    // A label font far from the default one, set the way the application sets its own.
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QLabel {font-size: 31px}"));
+    const QScopeGuard restore([&] { qApp->setStyleSheet(sheet); });
+    WDownload row(&s, 1, kLid, kCid, Mid(1), 0, kSize, name);
+    row.ensurePolished();
+    QCOMPARE(row.Title()->font().pixelSize(), 31);
+    QCOMPARE(Shown(row.Title()->toolTip()), name);
+    const QFontMetrics drawn(row.Title()->font());
+    QCOMPARE(row.Title()->text(), drawn.elidedText(name, Qt::ElideRight, 200));
+    QVERIFY(drawn.horizontalAdvance(row.Title()->text()) <= 200);
+}
+
+void TstSDownloads::deleteButtonTip_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("English") << "English" << QString("Download Delete");
+    QTest::newRow("Arabic") << "Arabic" << QString("حذف من قائمة التنزيل");
+    QTest::newRow("Farsi") << "Farsi" << QString("حذف از فهرست دانلود");
+    QTest::newRow("Kurdi") << "Kurdi" << QString("لابردن لە لیستی داگرتن");
+}
+
+void TstSDownloads::deleteButtonTip() {
+    QFETCH(QString, language);
+    QFETCH(QString, tip);
+    QTranslator catalogue;
+    QVERIFY(catalogue.load(":/qm/" + language));
+    QCoreApplication::installTranslator(&catalogue);
+    Insert(1);
+    SDownloads& s = Queue();
+    QCoreApplication::removeTranslator(&catalogue);
+    WDownload* row = s.Entries().value(0);
+    QVERIFY(row);
+    const QList<BButton*> buttons = row->findChildren<BButton*>();
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons.first()->toolTip(), tip);
 }
 
 QTEST_MAIN(TstSDownloads)
