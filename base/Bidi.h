@@ -12,9 +12,12 @@
 
 namespace bidi {
 
+// A value that already carries a mark at one end gets none there: one mark anchors as well as two.
 inline QString Ltr(const QString& value) {
     const QChar mark(0x200E); // LEFT-TO-RIGHT MARK
-    return mark + value + mark;
+    const QString before = value.startsWith(mark) ? QString() : QString(mark);
+    const QString after = value.endsWith(mark) ? QString() : QString(mark);
+    return before + value + after;
 }
 
 inline QString Ltr(qint64 number) {

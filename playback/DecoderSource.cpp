@@ -47,7 +47,7 @@ void Decoder::PrepareDownload(const Medium& medium, bool low, const QString& pat
     const QStorageInfo volume(path);
     const qint64 left = Downloader::SpaceLeft(volume.bytesAvailable(), size, length);
     if (left < 0)
-        throw EX{failure::FileSpace, static_cast<int>(-left / 1048576), volume.displayName() + QChar(0x200E)};
+        throw EX{failure::FileSpace, static_cast<int>(-left / 1048576), volume.displayName()};
     downloader->SetServers(medium.cdn[low ? 1 : 0]);
     downloader->Start(downloader->Base() + medium.FileName(low), length, build::FormatVersion);
 }

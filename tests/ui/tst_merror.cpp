@@ -211,9 +211,13 @@ private Q_SLOTS:
             QTest::newRow(l + "open") << lang << 11 << 2 << "" << m + "2" + m;
             QTest::newRow(l + "read") << lang << 12 << -5 << "" << m + "-5" + m;
             QTest::newRow(l + "write") << lang << 13 << 28 << "" << m + "28" + m;
-            // The decoder's report already ends the volume's name with a mark of its own.
-            QTest::newRow(l + "space drive")
-                << lang << 14 << 120 << "/media/disk/" + m << m + "/media/disk/" + m + m;
+            // One mark on each side of the drive's name, also where the name already ends or
+            // starts with one.
+            QTest::newRow(l + "space drive") << lang << 14 << 120 << "/media/disk/" << m + "/media/disk/" + m;
+            QTest::newRow(l + "space drive marked")
+                << lang << 14 << 120 << "/media/disk/" + m << m + "/media/disk/" + m;
+            QTest::newRow(l + "space drive marked twice")
+                << lang << 14 << 120 << m + "/media/disk/" + m << m + "/media/disk/" + m;
             QTest::newRow(l + "space amount") << lang << 14 << 120 << "/" << m + "120" + m;
             QTest::newRow(l + "offline") << lang << 18 << 99 << "" << m + "99" + m;
             QTest::newRow(l + "unknown") << lang << 17 << 3 << "" << m + "17" + m + "-" + m + "3" + m;
@@ -238,6 +242,7 @@ private Q_SLOTS:
         QVERIFY2(message.at(0).direction() == QChar::DirAL, qPrintable(message)); // translated
         const int at = message.indexOf(marked);
         QVERIFY2(at >= 0, qPrintable(message));
+        QVERIFY2(!message.contains(QString(kLrm) + kLrm), qPrintable(message)); // one mark is enough
         QVERIFY2(ReadsLeftToRight(message, at, at + marked.size()), qPrintable(message));
     }
 
