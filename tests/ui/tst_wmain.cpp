@@ -73,6 +73,41 @@ private Q_SLOTS:
     void initTestCase() { Main::Look(*qApp); }
     void cleanup() { view.reset(); }
 
+    // A download address in the loading message fits the box: shortened in the middle, whole in
+    // the tooltip; a short one is shown as it is.
+    void loadingAddressFitsTheBox_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("shortened");
+        QTest::newRow("short") << QString("https://dl.example/a.vesk") << false;
+        QTest::newRow("long") << "https://dl.example/" + QString("5e1d0c0ffee0000000000001/").repeated(6) +
+                                     "end.vesk"
+                              << true;
+    }
+    void loadingAddressFitsTheBox() {
+        QFETCH(QString, address);
+        QFETCH(bool, shortened);
+        const QChar m(0x200E);
+        const QString before = QString("Error %1%2%1 while downloading from %1").arg(m).arg(99);
+        MLoad load;
+        load.resize(800, 500);
+        load.Show(0.5, before + address + m);
+        QLabel* message = load.Message();
+        QVERIFY(message->isVisibleTo(&load));
+        QVERIFY(message->text().startsWith(before));
+        QVERIFY(message->text().endsWith(m));
+        const QString shown = message->text().mid(before.size()).chopped(1);
+        QCOMPARE(shown == address, !shortened);
+        QCOMPARE(message->toolTip(), shortened ? address : QString());
+        QVERIFY(message->fontMetrics().horizontalAdvance(shown) <= 350 - 16);
+        if (shortened) {
+            QVERIFY(shown.startsWith("https://dl.example/"));
+            QVERIFY(shown.endsWith("end.vesk"));
+            QVERIFY(shown.contains(QChar(0x2026)));
+        }
+        load.Show(0.5, QString("Loading"));
+        QVERIFY(message->toolTip().isEmpty());
+    }
+
     void beforeInit() {
         WMain main;
         main.resize(600, 400);
