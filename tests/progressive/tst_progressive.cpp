@@ -549,7 +549,8 @@ void TstProgressive::freeSpace() {
     QCOMPARE(rig->failures.size(), size_t(1));
     QCOMPARE(rig->failures[0].code, 14);
     QCOMPARE(rig->failures[0].sub, sub);
-    QCOMPARE(rig->failures[0].text, volume.displayName() + QChar(0x200E));
+    // The drive name comes as the volume gives it; the error view adds the marks that keep it whole.
+    QCOMPARE(rig->failures[0].text, volume.displayName());
     QVERIFY(rig->Delivery().isEmpty());
 }
 
