@@ -98,6 +98,7 @@ Win::Win() {
     textView = new MText(main);
     examView = new MExam(course.get(), main);
     main->Init(pictureView, textView, examView);
+    examView->KeepClear(main->Clearance());
     screen = new Screen(
         main, pictureView, textView, examView,
         [this] {

@@ -24,4 +24,33 @@ inline QString Ltr(qint64 number) {
     return Ltr(QString::number(number));
 }
 
+// Text from outside (an exam's questions and options) reads in the direction of its own first
+// letter that has one, whatever the interface's language; text without any letter reads as the
+// interface does.
+inline Qt::LayoutDirection Of(const QString& text, Qt::LayoutDirection otherwise) {
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirL:
+            return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return Qt::RightToLeft;
+        default:
+            break;
+        }
+    }
+    return otherwise;
+}
+
+// The invisible mark that starts a paragraph reading in `direction`: without it a paragraph that
+// opens with a number ("1. ...") would take its direction from the letters after it.
+inline QChar Mark(Qt::LayoutDirection direction) {
+    return direction == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
+}
+
+// The value of a rich text block's "dir" attribute.
+inline QString Attribute(Qt::LayoutDirection direction) {
+    return direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
+}
+
 } // namespace bidi

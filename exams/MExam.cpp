@@ -1,6 +1,8 @@
 #include "exams/MExam.h"
 
 #include "base/Atomically.h"
+#include "base/Bidi.h"
+#include "base/Configs.h"
 #include "exams/BLoad.h"
 #include "exams/ExamHost.h"
 #include "exams/WQuestion.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-constexpr QChar Rlm(0x200F);
 constexpr int TickMs = 1000;
 constexpr int IdBytes = 12;
 constexpr int MaxByte = 127;
@@ -30,12 +31,9 @@ constexpr int MinutesPerDay = 1440;
 constexpr int BaseKey = 0;
 constexpr int StoredAtKey = 1;
 
-// The screen's own texts: Farsi in every interface language.
-const char ServerErrorText[] = "› ارتباط با سرور برقرار نشد.";
-const char TimeOverText[] = "› زمان آزمون پایان یافت.";
-const char PassedText[] = "<div style='color:#098'>› پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب شد.</div>";
-const char FailedText[] = "<div style='color:#B05'>› پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب نشد.</div>";
-const char WaitPrefix[] = "› شرکت مجدد در آزمون پس از: %1";
+// The result's colours: reached, missed.
+const char PassedColour[] = "#098";
+const char FailedColour[] = "#B05";
 
 const char Style[] =
     "QLabel {color: #333; font-size: 15px;}QRadioButton {color: #555; font-size: 13px;}"
@@ -56,8 +54,9 @@ QLabel* Label(const QString& text, const QString& name, QWidget* parent) {
     return label;
 }
 
+// The icon, a space, then the condition.
 QString Span(const char* tag, ushort icon, const QString& text) {
-    return QString::fromUtf8(tag) + QChar(icon) + text + QStringLiteral("</span>");
+    return QString::fromUtf8(tag) + QChar(icon) + QLatin1Char(' ') + text + QStringLiteral("</span>");
 }
 
 // "hh:mm:ss"; hours may run past 99.
@@ -96,7 +95,9 @@ MExam::MExam(ExamHost* host, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
-    setLayoutDirection(Qt::RightToLeft);
+    // The screen's own texts and buttons follow the interface; the course's texts take their own
+    // direction inside it.
+    setLayoutDirection(CONFS && !CONFS->ltr ? Qt::RightToLeft : Qt::LeftToRight);
     QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
     timeLabel = new QLabel(QStringLiteral("00:00:00"), this);
     timeLabel->setObjectName(QStringLiteral("timer"));
@@ -165,8 +166,8 @@ void MExam::Build() {
     start->hide();
     box->addWidget(start);
     box->addSpacing(5);
-    serverError = Label(QString::fromUtf8(ServerErrorText), QStringLiteral("error"), content);
-    timeOver = Label(QString::fromUtf8(TimeOverText), QStringLiteral("error"), content);
+    serverError = Label(tr("Exam Server Error."), QStringLiteral("error"), content);
+    timeOver = Label(tr("Exam Time Over."), QStringLiteral("error"), content);
     result = Label(QString(), QStringLiteral("result"), content);
     waitLabel = Label(QString(), QStringLiteral("error"), content);
     for (QLabel* l : {serverError, timeOver, result, waitLabel})
@@ -194,12 +195,15 @@ void MExam::Head(QWidget* parent, QLayout* box) {
     auto* hbox = new QVBoxLayout(head);
     hbox->setContentsMargins(20, 20, 20, 20);
     hbox->setSpacing(0);
-    title = new QLabel(
-        RichText::Contained(
-            QStringLiteral("<div style='font-size: 18px; font-weight: bold; text-align: center'>") +
-                exam->name + QStringLiteral("</div>"),
-            folder),
-        head);
+    // The title is the course's own text and reads in its own direction; the conditions are ours.
+    const Qt::LayoutDirection named = bidi::Of(RichText::Plain(exam->name), layoutDirection());
+    title =
+        new QLabel(RichText::Contained(QStringLiteral("<div dir='%1' style='font-size: 18px; font-weight: "
+                                                      "bold; text-align: center'>")
+                                               .arg(bidi::Attribute(named)) +
+                                           bidi::Mark(named) + exam->name + QStringLiteral("</div>"),
+                                       folder),
+                   head);
     title->setWordWrap(true);
     hbox->addWidget(title);
     feature = nullptr;
@@ -208,7 +212,7 @@ void MExam::Head(QWidget* parent, QLayout* box) {
         feature =
             new QLabel(QStringLiteral("<div style='white-space: pre-wrap; line-height: 1.3; text-align: "
                                       "center'>") +
-                           Rlm + spans + QStringLiteral("</div>"),
+                           bidi::Mark(layoutDirection()) + spans + QStringLiteral("</div>"),
                        head);
         feature->setObjectName(QStringLiteral("feature"));
         feature->setWordWrap(true);
@@ -220,29 +224,26 @@ void MExam::Head(QWidget* parent, QLayout* box) {
 QString MExam::Conditions(const WExam* e) {
     QStringList spans;
     if (e->passed)
-        spans << Span("<span style='white-space: nowrap; color: #098;'>", 0xE004,
-                      QStringLiteral(" گذرانده شده"));
+        spans << Span("<span style='white-space: nowrap; color: #098;'>", 0xE004, tr("Exam Is Passed"));
     if (e->preq)
-        spans << Span("<span style='white-space: nowrap; color: #B05;'>", 0xE001,
-                      QStringLiteral(" پیش نیاز مطالب بعدی"));
+        spans << Span("<span style='white-space: nowrap; color: #B05;'>", 0xE001, tr("Exam Is Prerequisite"));
     if (e->mark != 0)
-        spans << Span("<span style='white-space: nowrap'>", 0xE002,
-                      QStringLiteral(" حداقل درصد صحیح: %1").arg(e->mark));
+        spans << Span("<span style='white-space: nowrap'>", 0xE002, tr("Exam Pass Mark %1").arg(e->mark));
     if (e->time != 0)
-        spans << Span("<span style='white-space: nowrap'>", 0xE000,
-                      QStringLiteral(" مدت آزمون: %1 دقیقه").arg(e->time));
-    if (e->wait != 0) {
-        QString length;
-        if (e->wait < MinutesPerHour + 1)
-            length = QStringLiteral("%1 دقیقه").arg(e->wait);
-        else if (e->wait <= MinutesPerDay)
-            length = QStringLiteral("%1 ساعت").arg(qRound64(e->wait / double(MinutesPerHour)));
-        else
-            length = QStringLiteral("%1 روز").arg(qRound64(e->wait / double(MinutesPerDay)));
+        spans << Span("<span style='white-space: nowrap'>", 0xE000, tr("Exam Length %1").arg(e->time));
+    if (e->wait != 0)
         spans << Span("<span style='white-space: nowrap'>", 0xE003,
-                      QStringLiteral(" شرکت مجدد: %1").arg(length));
-    }
+                      tr("Exam Retake %1").arg(WaitLength(e->wait)));
     return spans.join(QStringLiteral("     "));
+}
+
+// Up to an hour in minutes, up to a day in hours, beyond in days, each rounded to the nearest.
+QString MExam::WaitLength(qint64 minutes) {
+    if (minutes < MinutesPerHour + 1)
+        return tr("Exam Minutes %1").arg(minutes);
+    if (minutes <= MinutesPerDay)
+        return tr("Exam Hours %1").arg(qRound64(minutes / double(MinutesPerHour)));
+    return tr("Exam Days %1").arg(qRound64(minutes / double(MinutesPerDay)));
 }
 
 // A wait stored earlier goes on from where the clock says it is; a clock set back since then does
@@ -378,7 +379,10 @@ void MExam::Finish() {
     const int count = static_cast<int>(list.size());
     const int percent = count > 0 ? (correct * 200 + count) / (2 * count) : 0;
     const bool passedNow = percent >= exam->mark;
-    result->setText(QString::fromUtf8(passedNow ? PassedText : FailedText).arg(correct).arg(count));
+    result->setText(
+        QStringLiteral("<div style='color:%1'>").arg(QLatin1String(passedNow ? PassedColour : FailedColour)) +
+        (passedNow ? tr("Exam Passed %1 %2.") : tr("Exam Failed %1 %2.")).arg(correct).arg(count) +
+        QStringLiteral("</div>"));
     if (passedNow) {
         questions->setStyleSheet(QStringLiteral("#answer {color: #098}"));
         questions->show();
@@ -416,12 +420,12 @@ QByteArray MExam::ResultData(int correct) const {
 // returns a whole `seconds` later.
 void MExam::Countdown(qint64 seconds) {
     waitLeft = seconds;
-    waitLabel->setText(QString::fromUtf8(WaitPrefix).arg(WaitText(waitLeft)));
+    waitLabel->setText(WaitMessage(waitLeft));
     waitTimer->start();
 }
 
 void MExam::WaitTick() {
-    waitLabel->setText(QString::fromUtf8(WaitPrefix).arg(WaitText(waitLeft)));
+    waitLabel->setText(WaitMessage(waitLeft));
     if (waitLeft-- > 1)
         return;
     waitTimer->stop();
@@ -429,6 +433,11 @@ void MExam::WaitTick() {
     timeOver->hide();
     waitLabel->hide();
     start->show();
+}
+
+// The countdown's digits and colons keep their order inside a right-to-left sentence.
+QString MExam::WaitMessage(qint64 seconds) {
+    return tr("Exam Retake After %1").arg(bidi::Ltr(WaitText(seconds)));
 }
 
 // A unit shows from its first whole one on: an hour left reads 1:0:0, not 0:0.

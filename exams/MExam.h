@@ -35,6 +35,9 @@ public:
     void Leave();
     // The open course's data folder, where question pictures lie.
     void SetFolder(const QString& folder) { this->folder = folder; }
+    // Keeps the questions and the scroll bar out of the bands where the player view's own buttons
+    // float over the screen.
+    void KeepClear(const QMargins& bands) { setViewportMargins(bands); }
     // Seconds since the epoch; tests set a clock of their own.
     void SetClock(std::function<qint64()> now) { clock = std::move(now); }
 
@@ -64,6 +67,10 @@ public:
     static QString WaitText(qint64 seconds);
     // The conditions' spans, in the head's order.
     static QString Conditions(const WExam* exam);
+    // A wait of `minutes` as the conditions name it.
+    static QString WaitLength(qint64 minutes);
+    // The wait label's sentence with `seconds` left.
+    static QString WaitMessage(qint64 seconds);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -1,5 +1,6 @@
 #include "exams/WQuestion.h"
 
+#include "base/Bidi.h"
 #include "exams/ExamHost.h"
 #include "library/LImage.h"
 #include "library/Pictures.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr QChar Rlm(0x200F);
 constexpr int GridCells = 4; // the 2 x 2 arrangement of up to four options
 constexpr int RadioWidth = 20;
 
@@ -28,6 +28,19 @@ QLabel* Wrapped(const QString& html, QWidget* parent) {
     auto* label = new QLabel(html, parent);
     label->setWordWrap(true);
     return label;
+}
+
+// A course's text reads in its own direction: an English question in a Farsi interface (or the
+// other way round) keeps its number first and its punctuation where it was written. A text without
+// letters ("100") reads as what surrounds it.
+Qt::LayoutDirection DirectionOf(const QString& html, Qt::LayoutDirection around) {
+    return bidi::Of(RichText::Plain(html), around);
+}
+
+// `html` as one block of that direction, opening with its mark; `number`, when given, leads it.
+QString Block(const QString& html, Qt::LayoutDirection direction, const QString& number = QString()) {
+    return QStringLiteral("<div dir='%1'>").arg(bidi::Attribute(direction)) + bidi::Mark(direction) + number +
+           html + QStringLiteral("</div>");
 }
 
 // The cell numbers 0 .. n - 1 shuffled by swaps from the last down, each with a cell drawn from the
@@ -54,10 +67,12 @@ WQuestion::WQuestion(const QJsonObject& item, int number, const QString& folder,
     box->setContentsMargins(0, 20, 0, 20);
     box->setSpacing(15);
     const QString desc = item.value(QLatin1String("desc")).toString();
-    box->addWidget(Wrapped(RichText::Contained(QStringLiteral("<div>") + Rlm + QString::number(number) +
-                                                   QStringLiteral(". ") + desc + QStringLiteral("</div>"),
-                                               folder),
-                           this));
+    // The options sit in the question's direction too: its first column is where its text starts.
+    const Qt::LayoutDirection direction = DirectionOf(desc, layoutDirection());
+    setLayoutDirection(direction);
+    box->addWidget(Wrapped(
+        RichText::Contained(Block(desc, direction, QString::number(number) + QStringLiteral(". ")), folder),
+        this));
     const QJsonValue img = item.value(QLatin1String("img"));
     if (img.isString()) {
         image = new LImage(this);
@@ -81,7 +96,10 @@ WQuestion::WQuestion(const QJsonObject& item, int number, const QString& folder,
     cells = Shuffled(std::max(GridCells, options));
     cells.resize(options);
     for (int i = 0; i < options; ++i) {
+        const QString option = opts.at(i).toString();
+        const Qt::LayoutDirection optionDirection = DirectionOf(option, direction);
         auto* row = new QWidget(answers);
+        row->setLayoutDirection(optionDirection); // the radio button before the text, as it reads
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(0);
@@ -89,10 +107,7 @@ WQuestion::WQuestion(const QJsonObject& item, int number, const QString& folder,
         radio->setFixedWidth(RadioWidth);
         group->addButton(radio, i);
         line->addWidget(radio);
-        QLabel* label = Wrapped(RichText::Contained(QStringLiteral("<div>") + Rlm + opts.at(i).toString() +
-                                                        QStringLiteral("</div>"),
-                                                    folder),
-                                row);
+        QLabel* label = Wrapped(RichText::Contained(Block(option, optionDirection), folder), row);
         if (i == 0)
             label->setObjectName(QStringLiteral("answer"));
         label->setBuddy(radio);

@@ -21,6 +21,15 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+namespace {
+
+// The side panel's toggle sits this far in from the view's bottom right corner; the band a page
+// keeps clear below its content reaches a little above it.
+constexpr int CornerInset = 48;
+constexpr int CornerGap = 6;
+
+} // namespace
+
 WMain::WMain(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("main"));
     setMinimumSize(250, 197);
@@ -187,6 +196,10 @@ void WMain::Loading(double x, const QString& message) {
         load->Stop();
 }
 
+QMargins WMain::Clearance() const {
+    return QMargins(0, head->height(), 0, CornerInset + CornerGap);
+}
+
 void WMain::resizeEvent(QResizeEvent*) {
     const int w = width();
     const int h = height();
@@ -202,7 +215,7 @@ void WMain::resizeEvent(QResizeEvent*) {
          {static_cast<QWidget*>(load), static_cast<QWidget*>(exam), static_cast<QWidget*>(text),
           static_cast<QWidget*>(picture), static_cast<QWidget*>(error)})
         page->setFixedSize(w, h);
-    side->move(w - 48, h - 48);
+    side->move(w - CornerInset, h - CornerInset);
     foot->move(0, h - foot->height());
     foot->setFixedWidth(w);
 }

@@ -91,6 +91,9 @@ public:
     MError* Error() const { return error; }
     WFoot* Foot() const { return foot; }
     BButton* Side() const { return side; }
+    // The bands along the view's top and bottom that its own buttons (the title bar's, the side
+    // panel's toggle) float in: a page that scrolls under them keeps its content out of them.
+    QMargins Clearance() const;
     QWidget* Picture() const { return picture; }
     QWidget* Text() const { return text; }
     QWidget* Exam() const { return exam; }

@@ -19,6 +19,10 @@
       <source>Restart Failed.</source>
       <translation>تعذّر على البرنامج أن يبدأ من جديد. يُرجى فتحه بنفسك.</translation>
     </message>
+    <message>
+      <source>direction</source>
+      <translation>rtl</translation>
+    </message>
   </context>
   <context>
     <name>Win</name>
@@ -463,6 +467,58 @@
     <message>
       <source>End Exam</source>
       <translation>إنهاء الاختبار</translation>
+    </message>
+    <message>
+      <source>Exam Server Error.</source>
+      <translation>› تعذّر الاتصال بالخادم.</translation>
+    </message>
+    <message>
+      <source>Exam Time Over.</source>
+      <translation>› انتهى وقت الاختبار.</translation>
+    </message>
+    <message>
+      <source>Exam Passed %1 %2.</source>
+      <translation>› إجابات صحيحة عن %1 من %2 سؤال، وبُلغ الحد الأدنى للنجاح.</translation>
+    </message>
+    <message>
+      <source>Exam Failed %1 %2.</source>
+      <translation>› إجابات صحيحة عن %1 من %2 سؤال، ولم يُبلغ الحد الأدنى للنجاح.</translation>
+    </message>
+    <message>
+      <source>Exam Retake After %1</source>
+      <translation>› إعادة الاختبار بعد: %1</translation>
+    </message>
+    <message>
+      <source>Exam Is Passed</source>
+      <translation>تم اجتيازه</translation>
+    </message>
+    <message>
+      <source>Exam Is Prerequisite</source>
+      <translation>شرط للأجزاء التالية</translation>
+    </message>
+    <message>
+      <source>Exam Pass Mark %1</source>
+      <translation>أدنى نسبة صحيحة: %1٪</translation>
+    </message>
+    <message>
+      <source>Exam Length %1</source>
+      <translation>مدة الاختبار: %1 دقيقة</translation>
+    </message>
+    <message>
+      <source>Exam Retake %1</source>
+      <translation>إعادة الاختبار: بعد %1</translation>
+    </message>
+    <message>
+      <source>Exam Minutes %1</source>
+      <translation>%1 دقيقة</translation>
+    </message>
+    <message>
+      <source>Exam Hours %1</source>
+      <translation>%1 ساعة</translation>
+    </message>
+    <message>
+      <source>Exam Days %1</source>
+      <translation>%1 يوم</translation>
     </message>
   </context>
   <context>

@@ -468,6 +468,58 @@
       <source>End Exam</source>
       <translation>End exam</translation>
     </message>
+    <message>
+      <source>Exam Server Error.</source>
+      <translation>› Could not connect to the server.</translation>
+    </message>
+    <message>
+      <source>Exam Time Over.</source>
+      <translation>› The exam time is over.</translation>
+    </message>
+    <message>
+      <source>Exam Passed %1 %2.</source>
+      <translation>› %1 of %2 questions answered correctly; the pass mark was reached.</translation>
+    </message>
+    <message>
+      <source>Exam Failed %1 %2.</source>
+      <translation>› %1 of %2 questions answered correctly; the pass mark was not reached.</translation>
+    </message>
+    <message>
+      <source>Exam Retake After %1</source>
+      <translation>› You can take the exam again in: %1</translation>
+    </message>
+    <message>
+      <source>Exam Is Passed</source>
+      <translation>Passed</translation>
+    </message>
+    <message>
+      <source>Exam Is Prerequisite</source>
+      <translation>Required for the parts that follow</translation>
+    </message>
+    <message>
+      <source>Exam Pass Mark %1</source>
+      <translation>Pass mark: %1%</translation>
+    </message>
+    <message>
+      <source>Exam Length %1</source>
+      <translation>Time limit: %1 min</translation>
+    </message>
+    <message>
+      <source>Exam Retake %1</source>
+      <translation>Retake: after %1</translation>
+    </message>
+    <message>
+      <source>Exam Minutes %1</source>
+      <translation>%1 min</translation>
+    </message>
+    <message>
+      <source>Exam Hours %1</source>
+      <translation>%1 h</translation>
+    </message>
+    <message>
+      <source>Exam Days %1</source>
+      <translation>%1 d</translation>
+    </message>
   </context>
   <context>
     <name>SSettings</name>

@@ -468,6 +468,58 @@
       <source>End Exam</source>
       <translation>پایان آزمون</translation>
     </message>
+    <message>
+      <source>Exam Server Error.</source>
+      <translation>› ارتباط با سرور برقرار نشد.</translation>
+    </message>
+    <message>
+      <source>Exam Time Over.</source>
+      <translation>› زمان آزمون پایان یافت.</translation>
+    </message>
+    <message>
+      <source>Exam Passed %1 %2.</source>
+      <translation>› پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب شد.</translation>
+    </message>
+    <message>
+      <source>Exam Failed %1 %2.</source>
+      <translation>› پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب نشد.</translation>
+    </message>
+    <message>
+      <source>Exam Retake After %1</source>
+      <translation>› شرکت مجدد در آزمون پس از: %1</translation>
+    </message>
+    <message>
+      <source>Exam Is Passed</source>
+      <translation>گذرانده شده</translation>
+    </message>
+    <message>
+      <source>Exam Is Prerequisite</source>
+      <translation>پیش نیاز مطالب بعدی</translation>
+    </message>
+    <message>
+      <source>Exam Pass Mark %1</source>
+      <translation>حداقل درصد صحیح: %1</translation>
+    </message>
+    <message>
+      <source>Exam Length %1</source>
+      <translation>مدت آزمون: %1 دقیقه</translation>
+    </message>
+    <message>
+      <source>Exam Retake %1</source>
+      <translation>شرکت مجدد: %1</translation>
+    </message>
+    <message>
+      <source>Exam Minutes %1</source>
+      <translation>%1 دقیقه</translation>
+    </message>
+    <message>
+      <source>Exam Hours %1</source>
+      <translation>%1 ساعت</translation>
+    </message>
+    <message>
+      <source>Exam Days %1</source>
+      <translation>%1 روز</translation>
+    </message>
   </context>
   <context>
     <name>SSettings</name>

@@ -468,6 +468,58 @@
       <source>End Exam</source>
       <translation>کۆتاییهێنان بە تاقیکردنەوە</translation>
     </message>
+    <message>
+      <source>Exam Server Error.</source>
+      <translation>› پەیوەندی بە ڕاژەکارەوە نەکرا.</translation>
+    </message>
+    <message>
+      <source>Exam Time Over.</source>
+      <translation>› کاتی تاقیکردنەوە تەواو بوو.</translation>
+    </message>
+    <message>
+      <source>Exam Passed %1 %2.</source>
+      <translation>› وەڵامی دروست بۆ %1 لە %2 پرسیار، کەمترین نمرە بەدەست هات.</translation>
+    </message>
+    <message>
+      <source>Exam Failed %1 %2.</source>
+      <translation>› وەڵامی دروست بۆ %1 لە %2 پرسیار، کەمترین نمرە بەدەست نەهات.</translation>
+    </message>
+    <message>
+      <source>Exam Retake After %1</source>
+      <translation>› دووبارە بەشداریکردن لە تاقیکردنەوە دوای: %1</translation>
+    </message>
+    <message>
+      <source>Exam Is Passed</source>
+      <translation>دەرچووە</translation>
+    </message>
+    <message>
+      <source>Exam Is Prerequisite</source>
+      <translation>پێشمەرجی بابەتەکانی دواتر</translation>
+    </message>
+    <message>
+      <source>Exam Pass Mark %1</source>
+      <translation>کەمترین ڕێژەی دروست: %1٪</translation>
+    </message>
+    <message>
+      <source>Exam Length %1</source>
+      <translation>ماوەی تاقیکردنەوە: %1 خولەک</translation>
+    </message>
+    <message>
+      <source>Exam Retake %1</source>
+      <translation>دووبارە بەشداریکردن: دوای %1</translation>
+    </message>
+    <message>
+      <source>Exam Minutes %1</source>
+      <translation>%1 خولەک</translation>
+    </message>
+    <message>
+      <source>Exam Hours %1</source>
+      <translation>%1 کاتژمێر</translation>
+    </message>
+    <message>
+      <source>Exam Days %1</source>
+      <translation>%1 ڕۆژ</translation>
+    </message>
   </context>
   <context>
     <name>SSettings</name>

@@ -2,8 +2,10 @@
 // start checks and result reports through it. The screen's clock is set by the tests, and its
 // timers are stopped and ticked by hand, except in the one test of the real second.
 #include "WinWorld.h"
+#include "app/Main.h"
 #include "app/Screen.h"
 #include "app/Win.h"
+#include "base/Bidi.h"
 #include "base/Configs.h"
 #include "base/Failure.h"
 #include "exams/BLoad.h"
@@ -16,6 +18,7 @@
 #include "platform/Mpris.h"
 #include "tools/tarnel-remote/Simulator.h"
 #include "ui/MError.h"
+#include "ui/WHead.h"
 #include "ui/WMain.h"
 #include "widgets/BButton.h"
 #include "widgets/WDialog.h"
@@ -33,8 +36,11 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QtTest>
@@ -53,6 +59,7 @@ const char kEmpty[] = "e70000000000000000000007";       // no questions
 const char kAfter[] = "abababababababababababab";       // behind kThree
 const char kShort[] = "e8000000000000000000008";        // 23 digits: no id the service can read
 const char kBadQuestion[] = "e90000000000000000000009"; // one of its questions has a short id
+const char kMixed[] = "ea000000000000000000000a";       // English and Farsi questions, all conditions
 const qint64 kNow = 1800000000;                         // the tests' clock
 
 QString QuestionId(int exam, int n) {
@@ -84,6 +91,17 @@ QJsonArray BadQuestions() {
     return items;
 }
 
+// A question in English with an option in digits only, one in Farsi with an option in English.
+QJsonArray MixedQuestions() {
+    return {QJsonObject{{"_id", QuestionId(10, 1)},
+                        {"desc", "At sea level water boils at"},
+                        {"opts", QJsonArray{"100 °C", "90 °C", "80", "120 °C"}}},
+            QJsonObject{{"_id", QuestionId(10, 2)},
+                        {"desc", QString::fromUtf8(
+                                     "آب در سطح دریا در چند درجه می‌جوشد؟")},
+                        {"opts", QJsonArray{QString::fromUtf8("صد درجه"), "90 °C"}}}};
+}
+
 QJsonObject Exam(const char* id, const char* name, const QJsonObject& settings, const QJsonArray& items) {
     return QJsonObject{{"type", "exm"}, {"_id", id},        {"name", name},
                        {"stat", 1},     {"exam", settings}, {"items", items}};
@@ -107,6 +125,32 @@ int Checks(World& world) {
 void SetPassed(World& world, const QJsonArray& exams) {
     WriteFile(world.Root() + "/" + kLid + "/user.json", Json(QJsonObject{{"confs", 0}, {"exams", exams}}));
 }
+
+// The wait label with `left` on the countdown, its digits held in their order by a mark on each side.
+QString Waiting(const QString& left) {
+    return QStringLiteral("› You can take the exam again in: \u200E%1\u200E").arg(left);
+}
+
+// The direction the label's first paragraph is laid out in.
+Qt::LayoutDirection Direction(const QLabel* label) {
+    QTextDocument doc;
+    doc.setHtml(label->text());
+    return doc.firstBlock().textDirection();
+}
+
+// The interface in `lang` for as long as it lives, with the direction its catalogue says.
+class Interface {
+public:
+    explicit Interface(const QString& lang) : catalogue(Main::Translate(lang)) {}
+    ~Interface() {
+        QCoreApplication::removeTranslator(catalogue);
+        delete catalogue;
+        CONFS->ltr = true;
+    }
+
+private:
+    QTranslator* catalogue;
+};
 
 QString Plain(const QLabel* label) {
     return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
@@ -250,6 +294,7 @@ private Q_SLOTS:
             Exam(kEmpty, "Empty", {{"mark", 50}}, QJsonArray()),
             Exam(kShort, "Short", {{"mark", 50}}, Questions(8, 2)),
             Exam(kBadQuestion, "BadQuestion", {{"mark", 50}}, BadQuestions()),
+            Exam(kMixed, "Boiling point", {{"mark", 50}, {"time", 5}, {"wait", 2000}}, MixedQuestions()),
             Exam(kThree, "Three", {{"mark", 50}, {"wait", 90}, {"preq", 1}}, Questions(1, 3)),
             QJsonObject{{"type", "vid"},
                         {"_id", kAfter},
@@ -292,9 +337,9 @@ private Q_SLOTS:
         QVERIFY(screen);
         QVERIFY(screen->isVisible());
         QCOMPARE(win->Main()->Exam(), static_cast<QWidget*>(screen));
-        QCOMPARE(screen->layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(screen->layoutDirection(), Qt::LeftToRight); // the interface's: English
         QCOMPARE(screen->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(Plain(screen->Title()), QString("three"));
+        QCOMPARE(Plain(screen->Title()), QString("\u200Ethree"));
         QVERIFY(screen->Feature());
         const QString feature = Plain(screen->Feature());
         QVERIFY2(feature.contains(QChar(0xE001)) && feature.contains(QChar(0xE002)) &&
@@ -306,8 +351,8 @@ private Q_SLOTS:
         const QFontMetrics metrics(screen->Feature()->font());
         for (ushort icon = 0xE000; icon <= 0xE004; ++icon)
             QVERIFY2(metrics.inFont(QChar(icon)), qPrintable(QString::number(icon, 16)));
-        QVERIFY(feature.contains(QStringLiteral("حداقل درصد صحیح: 50")));
-        QVERIFY(feature.contains(QStringLiteral("شرکت مجدد: 2 ساعت")));
+        QVERIFY(feature.contains(QStringLiteral("Pass mark: 50%")));
+        QVERIFY(feature.contains(QStringLiteral("Retake: after 2 h")));
         QVERIFY(screen->StartButton()->isVisible());
         QVERIFY(!screen->Questions()->isVisible());
         QVERIFY(!screen->EndButton()->isVisible());
@@ -330,17 +375,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString gap = "     ";
         QTest::newRow("none") << QJsonObject() << false << QString();
-        QTest::newRow("passed") << QJsonObject() << true << QString(QChar(0xE004)) + " گذرانده شده";
+        QTest::newRow("passed") << QJsonObject() << true << QString(QChar(0xE004)) + " Passed";
         QTest::newRow("all five, in order")
             << QJsonObject{{"preq", 1}, {"mark", 70}, {"time", 20}, {"wait", 30}} << true
-            << QString(QChar(0xE004)) + " گذرانده شده" + gap + QChar(0xE001) + " پیش نیاز مطالب بعدی" + gap +
-                   QChar(0xE002) + " حداقل درصد صحیح: 70" + gap + QChar(0xE000) + " مدت آزمون: 20 دقیقه" +
-                   gap + QChar(0xE003) + " شرکت مجدد: 30 دقیقه";
-        const QList<QPair<int, QString>> waits{{60, "60 دقیقه"},  {61, "1 ساعت"},  {90, "2 ساعت"},
-                                               {1440, "24 ساعت"}, {1441, "1 روز"}, {2160, "2 روز"}};
+            << QString(QChar(0xE004)) + " Passed" + gap + QChar(0xE001) +
+                   " Required for the parts that follow" + gap + QChar(0xE002) + " Pass mark: 70%" + gap +
+                   QChar(0xE000) + " Time limit: 20 min" + gap + QChar(0xE003) + " Retake: after 30 min";
+        const QList<QPair<int, QString>> waits{{60, "60 min"}, {61, "1 h"},   {90, "2 h"},
+                                               {1440, "24 h"}, {1441, "1 d"}, {2160, "2 d"}};
         for (const auto& [minutes, text] : waits)
-            QTest::addRow("wait %d", minutes)
-                << QJsonObject{{"wait", minutes}} << false << QString(QChar(0xE003)) + " شرکت مجدد: " + text;
+            QTest::addRow("wait %d", minutes) << QJsonObject{{"wait", minutes}} << false
+                                              << QString(QChar(0xE003)) + " Retake: after " + text;
         QTest::newRow("text and negative numbers count as 0")
             << QJsonObject{{"mark", "50"}, {"time", -3}, {"wait", QJsonArray{5}}} << false << QString();
     }
@@ -384,21 +429,27 @@ private Q_SLOTS:
         QTest::addColumn<QVector<int>>("chosen");
         QTest::addColumn<bool>("passes");
         QTest::addColumn<QString>("result");
-        QTest::newRow("2 of 3 is 67, mark 50") << QByteArray(kThree) << 50 << QVector<int>{0, 0, 1} << true
-                                               << "› پاسخ صحیح به 2 از 3 سوال، حداقل نمره کسب شد.";
-        QTest::newRow("1 of 3 is 33, mark 50") << QByteArray(kThree) << 50 << QVector<int>{0, 2, -1} << false
-                                               << "› پاسخ صحیح به 1 از 3 سوال، حداقل نمره کسب نشد.";
-        QTest::newRow("none right, mark 0") << QByteArray(kThree) << 0 << QVector<int>{3, -1, 1} << true
-                                            << "› پاسخ صحیح به 0 از 3 سوال، حداقل نمره کسب شد.";
+        QTest::newRow("2 of 3 is 67, mark 50")
+            << QByteArray(kThree) << 50 << QVector<int>{0, 0, 1} << true
+            << "› 2 of 3 questions answered correctly; the pass mark was reached.";
+        QTest::newRow("1 of 3 is 33, mark 50")
+            << QByteArray(kThree) << 50 << QVector<int>{0, 2, -1} << false
+            << "› 1 of 3 questions answered correctly; the pass mark was not reached.";
+        QTest::newRow("none right, mark 0")
+            << QByteArray(kThree) << 0 << QVector<int>{3, -1, 1} << true
+            << "› 0 of 3 questions answered correctly; the pass mark was reached.";
         QTest::newRow("1 of 8 rounds up to 13")
             << QByteArray(kEight) << 13 << QVector<int>{0, 1, 1, 1, 1, 1, 1, -1} << true
-            << "› پاسخ صحیح به 1 از 8 سوال، حداقل نمره کسب شد.";
-        QTest::newRow("1 of 8 misses 14") << QByteArray(kEight) << 14 << QVector<int>{0} << false
-                                          << "› پاسخ صحیح به 1 از 8 سوال، حداقل نمره کسب نشد.";
-        QTest::newRow("no questions, mark 50") << QByteArray(kEmpty) << 50 << QVector<int>{} << false
-                                               << "› پاسخ صحیح به 0 از 0 سوال، حداقل نمره کسب نشد.";
-        QTest::newRow("no questions, mark 0") << QByteArray(kEmpty) << 0 << QVector<int>{} << true
-                                              << "› پاسخ صحیح به 0 از 0 سوال، حداقل نمره کسب شد.";
+            << "› 1 of 8 questions answered correctly; the pass mark was reached.";
+        QTest::newRow("1 of 8 misses 14")
+            << QByteArray(kEight) << 14 << QVector<int>{0} << false
+            << "› 1 of 8 questions answered correctly; the pass mark was not reached.";
+        QTest::newRow("no questions, mark 50")
+            << QByteArray(kEmpty) << 50 << QVector<int>{} << false
+            << "› 0 of 0 questions answered correctly; the pass mark was not reached.";
+        QTest::newRow("no questions, mark 0")
+            << QByteArray(kEmpty) << 0 << QVector<int>{} << true
+            << "› 0 of 0 questions answered correctly; the pass mark was reached.";
     }
 
     void scoring() {
@@ -495,12 +546,12 @@ private Q_SLOTS:
             QCOMPARE(Meta(kThree), kNow);
             QVERIFY(!screen->StartButton()->isVisible());
             QVERIFY(screen->WaitLabel()->isVisible());
-            QCOMPARE(Plain(screen->WaitLabel()), QString("› شرکت مجدد در آزمون پس از: 1:30:0"));
+            QCOMPARE(Plain(screen->WaitLabel()), Waiting("1:30:0"));
             screen->WaitTimer()->stop();
             screen->WaitTick();
-            QCOMPARE(Plain(screen->WaitLabel()), QString("› شرکت مجدد در آزمون پس از: 1:30:0"));
+            QCOMPARE(Plain(screen->WaitLabel()), Waiting("1:30:0"));
             screen->WaitTick();
-            QCOMPARE(Plain(screen->WaitLabel()), QString("› شرکت مجدد در آزمون پس از: 1:29:59"));
+            QCOMPARE(Plain(screen->WaitLabel()), Waiting("1:29:59"));
             // Offline: nothing is reported.
             QTest::qWait(200);
             QCOMPARE(Results(world, kThree).size(), 0);
@@ -514,7 +565,7 @@ private Q_SLOTS:
             QVERIFY(screen);
             QVERIFY(!screen->StartButton()->isVisible());
             QCOMPARE(screen->WaitLeft(), 3600);
-            QCOMPARE(Plain(screen->WaitLabel()), QString("› شرکت مجدد در آزمون پس از: 1:0:0"));
+            QCOMPARE(Plain(screen->WaitLabel()), Waiting("1:0:0"));
             // The countdown's end offers the exam again.
             for (int i = 0; i < 3600; ++i)
                 screen->WaitTick();
@@ -635,7 +686,8 @@ private Q_SLOTS:
         const QByteArray report = Results(world, kMany).first();
         QCOMPARE(report.size(), 12 + 1 + 130 * 13);
         QCOMPARE(int(qint8(report.at(12))), 127);
-        QCOMPARE(Plain(screen->Result()), QString("› پاسخ صحیح به 130 از 130 سوال، حداقل نمره کسب شد."));
+        QCOMPARE(Plain(screen->Result()),
+                 QString("› 130 of 130 questions answered correctly; the pass mark was reached."));
     }
 
     void passingThePrerequisiteOpensWhatFollows() {
@@ -957,6 +1009,138 @@ private Q_SLOTS:
         QVERIFY2(Plain(error->Message()).contains("cannot be taken"), qPrintable(Plain(error->Message())));
         QTest::qWait(100);
         QCOMPARE(Checks(world), 0);
+    }
+
+    // The screen speaks the interface's language; the Farsi catalogue gives back the screen's
+    // original sentences word for word.
+    void screenTextsInEveryLanguage_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QStringList>("texts"); // conditions, wait, server error, time over; empty: own
+        const QString gap = "     ";
+        QTest::newRow("English") << "English" << QStringList();
+        QTest::newRow("Arabic") << "Arabic" << QStringList();
+        QTest::newRow("Kurdi") << "Kurdi" << QStringList();
+        QTest::newRow("Farsi") << "Farsi"
+                               << QStringList{QString(QChar(0xE004)) + " گذرانده شده" + gap + QChar(0xE001) +
+                                                  " پیش نیاز مطالب بعدی" + gap + QChar(0xE002) +
+                                                  " حداقل درصد صحیح: 70" + gap + QChar(0xE000) +
+                                                  " مدت آزمون: 20 دقیقه" + gap + QChar(0xE003) +
+                                                  " شرکت مجدد: 30 دقیقه",
+                                              "› شرکت مجدد در آزمون پس از: \u200E1:2:5\u200E",
+                                              "› ارتباط با سرور برقرار نشد.", "› زمان آزمون پایان یافت."};
+    }
+
+    void screenTextsInEveryLanguage() {
+        QFETCH(QString, lang);
+        QFETCH(QStringList, texts);
+        const Interface language(lang);
+        const QJsonObject item =
+            Exam(kEight, "x", {{"preq", 1}, {"mark", 70}, {"time", 20}, {"wait", 30}}, {});
+        WExam exam(1, item, nullptr, nullptr, QJsonArray{kEight}, nullptr);
+        auto win = Open();
+        QVERIFY(win);
+        MExam* screen = Show(*win, Find(*win, kEight));
+        QVERIFY(screen);
+        const QStringList shown{MExam::Conditions(&exam).remove(QRegularExpression("<[^>]*>")),
+                                MExam::WaitMessage(3725), Plain(screen->ServerError()),
+                                Plain(screen->TimeOver())};
+        if (!texts.isEmpty()) {
+            QCOMPARE(shown, texts);
+            return;
+        }
+        const bool rtl = lang != "English";
+        QCOMPARE(screen->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        for (QString text : shown) {
+            // In the language's own script, and none of it the Farsi sentences'. (The condition
+            // icons are private-use characters, which count as left-to-right letters.)
+            text.remove(QRegularExpression("[\\x{E000}-\\x{E004}]"));
+            QVERIFY2(bidi::Of(text, Qt::LayoutDirectionAuto) == (rtl ? Qt::RightToLeft : Qt::LeftToRight),
+                     qPrintable(text));
+            for (const char* farsi : {"گذرانده", "مدت آزمون", "ارتباط", "زمان آزمون", "شرکت مجدد"})
+                QVERIFY2(!text.contains(QString::fromUtf8(farsi)), qPrintable(text));
+        }
+        for (const char* number : {"70", "20", "30"})
+            QVERIFY2(shown[0].contains(number), qPrintable(shown[0]));
+        QVERIFY2(shown[1].contains("\u200E1:2:5\u200E"), qPrintable(shown[1]));
+    }
+
+    // The course's texts read in their own direction whatever the interface's: an English question
+    // in a Farsi interface keeps its number first, and its options their radio buttons before them.
+    void courseTextsReadInTheirOwnDirection_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("English interface") << "English";
+        QTest::newRow("Farsi interface") << "Farsi";
+    }
+
+    void courseTextsReadInTheirOwnDirection() {
+        QFETCH(QString, lang);
+        const Interface language(lang);
+        const Qt::LayoutDirection ours = lang == "English" ? Qt::LeftToRight : Qt::RightToLeft;
+        auto win = Open();
+        QVERIFY(win);
+        MExam* screen = Show(*win, Find(*win, kMixed));
+        QVERIFY(screen);
+        Begin(screen);
+        QCOMPARE(screen->layoutDirection(), ours);
+        QCOMPARE(Direction(screen->Title()), Qt::LeftToRight);
+        QCOMPARE(Direction(screen->Feature()), ours);
+        const QList<WQuestion*>& list = screen->QuestionList();
+        QCOMPARE(list.size(), 2);
+        const Qt::LayoutDirection expected[] = {Qt::LeftToRight, Qt::RightToLeft};
+        const char* number[] = {"\u200E1. ", "\u200F2. "};
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(list[i]->layoutDirection(), expected[i]);
+            const QLabel* text = list[i]->findChild<QLabel*>();
+            QCOMPARE(Direction(text), expected[i]);
+            QVERIFY2(Plain(text).startsWith(QString::fromUtf8(number[i])), qPrintable(Plain(text)));
+        }
+        // Each option's radio button stands where its text begins; digits alone read as their question.
+        const QList<QPair<int, QVector<Qt::LayoutDirection>>> options{
+            {0, {Qt::LeftToRight, Qt::LeftToRight, Qt::LeftToRight, Qt::LeftToRight}},
+            {1, {Qt::RightToLeft, Qt::LeftToRight}}};
+        for (const auto& [q, directions] : options) {
+            for (int i = 0; i < directions.size(); ++i) {
+                QAbstractButton* radio = list[q]->group->button(i);
+                QLabel* label = radio->parentWidget()->findChild<QLabel*>();
+                QCOMPARE(Direction(label), directions[i]);
+                const bool radioFirst =
+                    directions[i] == Qt::LeftToRight ? radio->x() < label->x() : radio->x() > label->x();
+                QVERIFY2(radioFirst, qPrintable(QString("question %1 option %2").arg(q).arg(i)));
+            }
+        }
+    }
+
+    // The view's own buttons (the title bar's and the side panel's toggle) float over the screen:
+    // nothing of the exam may lie under them, scrolled to its end or not.
+    void nothingOfTheExamUnderTheViewsButtons() {
+        auto win = Open();
+        QVERIFY(win);
+        win->resize(700, 420);
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+        MExam* screen = Show(*win, Find(*win, kEight));
+        QVERIFY(screen);
+        Begin(screen);
+        QList<QWidget*> buttons{win->Main()->Side()};
+        for (BButton* b : win->Main()->Head()->findChildren<BButton*>())
+            buttons << b;
+        for (int end : {0, 1}) {
+            screen->verticalScrollBar()->setValue(end ? screen->verticalScrollBar()->maximum() : 0);
+            QApplication::processEvents();
+            for (QWidget* part : {static_cast<QWidget*>(screen->viewport()),
+                                  static_cast<QWidget*>(screen->verticalScrollBar())}) {
+                const QRect area(part->mapTo(win->Main(), QPoint()), part->size());
+                for (QWidget* b : buttons) {
+                    if (!b->isVisibleTo(win->Main()))
+                        continue;
+                    const QRect button(b->mapTo(win->Main(), QPoint()), b->size());
+                    QVERIFY2(!area.intersects(button),
+                             qPrintable(
+                                 QString("%1 under %2").arg(part->metaObject()->className(), b->toolTip())));
+                }
+            }
+        }
+        QVERIFY(win->Main()->Side()->isVisible()); // the case that matters was seen
     }
 
     void optionsFillTheGridAtRandom() {
