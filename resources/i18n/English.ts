@@ -55,7 +55,7 @@
     <name>WMain</name>
     <message>
       <source>Toggle Sidebar</source>
-      <translation>Toggle Slidebar</translation>
+      <translation>Toggle Sidebar</translation>
     </message>
   </context>
   <context>
@@ -66,7 +66,7 @@
     </message>
     <message>
       <source>Open Sidebar</source>
-      <translation>Open Slidebar</translation>
+      <translation>Open Sidebar</translation>
     </message>
   </context>
   <context>
