@@ -54,20 +54,6 @@ build_kind() {
   cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}" || { echo "build failed"; return 1; }
 }
 
-# A PulseAudio daemon with a null sink of the usual name, private to one run; its socket is
-# exported to everything the run starts.
-private_sound_server() {
-  local home=$1
-  rm -rf "$home" && mkdir -p "$home"
-  PULSE_RUNTIME_PATH="$home" PULSE_STATE_PATH="$home" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-    --use-pid-file=no --load="module-null-sink sink_name=nullsink" \
-    --load="module-native-protocol-unix socket=$home/native" >/dev/null 2>&1 &
-  sound_pid=$!
-  export PULSE_SERVER="unix:$home/native"
-  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-  pactl set-default-sink nullsink >/dev/null 2>&1
-}
-
 run_kind() {
   local kind=$1 dir=$2 scale result=ok
   case "$kind" in
@@ -79,7 +65,11 @@ run_kind() {
     rm -rf "$logs" && mkdir -p "$logs"
     export TSAN_OPTIONS="halt_on_error=0 exitcode=0 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp log_path=$logs/report"
   fi
-  private_sound_server "$dir/sound"
+  # A sound server of the run's own, so the two kinds may run side by side.
+  local sound_pid
+  sound_pid="$(private_sound_server "$dir/sound")" || { echo "no sound server"; return 1; }
+  local PULSE_SERVER="unix:$dir/sound/native"
+  export PULSE_SERVER
   echo "== $kind: run $(engine_targets "$dir" | tr '\n' ' ')"
   # Time limits inside the tests stretch by this factor; what they check does not change.
   if ! (cd "$dir" && TARNEL_TIME_SCALE=$scale ctest -L engine --output-on-failure); then

@@ -1,23 +1,89 @@
 #!/usr/bin/env bash
-# Starts what the headless tests need when it is not already running: a PulseAudio daemon with a
-# null sink (real audio output, no speakers) and an Xvfb display for the OpenGL tests.
-# Source it: it exports TARNEL_TEST_DISPLAY.
-if ! pactl info >/dev/null 2>&1; then
-  pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
-    --load="module-null-sink sink_name=nullsink" --load=module-native-protocol-unix \
-    >/dev/null 2>&1 || echo "warning: pulseaudio did not start" >&2
-  for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+# Gives whoever sources it a sound server and an X display of their own: a PulseAudio daemon with a
+# null sink (real audio output, no speakers) on a private socket, and an Xvfb display on a free
+# number for the OpenGL tests. It exports PULSE_SERVER (libpulse, and so the player and pactl, talk
+# to that server only) and TARNEL_TEST_DISPLAY. The user's own sound server, its default output and
+# the user's displays are never touched.
+#
+# Both stop when the shell that sourced this file ends (a watcher waits for it), or at once with
+# `services_stop`. A PULSE_SERVER or TARNEL_TEST_DISPLAY already set and answering is kept, so a
+# script that sources this file under another that did shares its servers.
+
+# A PulseAudio daemon with a null sink called "nullsink", its socket and state in `home`; prints
+# its pid. Returns non-zero when it does not answer.
+private_sound_server() {
+  local home=$1
+  rm -rf "$home" && mkdir -p "$home"
+  PULSE_RUNTIME_PATH="$home" PULSE_STATE_PATH="$home" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    --use-pid-file=no --disable-shm=yes --load="module-null-sink sink_name=nullsink" \
+    --load="module-native-protocol-unix socket=$home/native auth-anonymous=1" >/dev/null 2>&1 &
+  local pid=$!
+  local _
+  for _ in $(seq 100); do
+    PULSE_SERVER="unix:$home/native" pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  # The private server's own default; PULSE_SERVER keeps this from reaching any other server.
+  PULSE_SERVER="unix:$home/native" pactl set-default-sink nullsink >/dev/null 2>&1 || return 1
+  echo "$pid"
+}
+
+# An Xvfb display on a number it picks itself; prints "pid number".
+private_display() {
+  local home=$1
+  mkdir -p "$home"
+  rm -f "$home/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
+  local pid=$!
+  local _
+  for _ in $(seq 100); do
+    [ -s "$home/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$home/display" ] || return 1
+  echo "$pid $(tr -d '[:space:]' <"$home/display")"
+}
+
+services_stop() {
+  [ -n "${_tarnel_services_pids:-}" ] || return 0
+  # shellcheck disable=SC2086
+  kill $_tarnel_services_pids 2>/dev/null || true
+  rm -rf "$_tarnel_services_dir"
+  _tarnel_services_pids=""
+}
+
+_tarnel_services_pids=""
+_tarnel_services_dir="$(mktemp -d "${TMPDIR:-/tmp}/tarnel-services.XXXXXX")"
+
+if [ -z "${PULSE_SERVER:-}" ] || ! pactl info >/dev/null 2>&1; then
+  if _pid="$(private_sound_server "$_tarnel_services_dir/sound")"; then
+    export PULSE_SERVER="unix:$_tarnel_services_dir/sound/native"
+    _tarnel_services_pids="$_tarnel_services_pids $_pid"
+  else
+    echo "warning: no private sound server" >&2
+  fi
 fi
-if pactl info >/dev/null 2>&1 && ! pactl list short sinks 2>/dev/null | grep -q nullsink; then
-  pactl load-module module-null-sink sink_name=nullsink >/dev/null 2>&1 || true
-  pactl set-default-sink nullsink >/dev/null 2>&1 || true
+
+_n="${TARNEL_TEST_DISPLAY:-}"
+_n="${_n#:}"
+if [ -z "$_n" ] || ! { [ -S "/tmp/.X11-unix/X$_n" ] && kill -0 "$(tr -d ' ' <"/tmp/.X$_n-lock" 2>/dev/null)" 2>/dev/null; }; then
+  if _x="$(private_display "$_tarnel_services_dir/x")"; then
+    export TARNEL_TEST_DISPLAY=":${_x#* }"
+    _tarnel_services_pids="$_tarnel_services_pids ${_x%% *}"
+  else
+    echo "warning: no private X display" >&2
+  fi
 fi
-export TARNEL_TEST_DISPLAY="${TARNEL_TEST_DISPLAY:-:97}"
-_n="${TARNEL_TEST_DISPLAY#:}"
-# A display is up when the pid in its lock file is alive; a stale lock or socket is cleared.
-_xpid="$( { tr -d ' ' < "/tmp/.X$_n-lock"; } 2>/dev/null || true)"
-if [ -z "$_xpid" ] || ! kill -0 "$_xpid" 2>/dev/null; then
-  rm -f "/tmp/.X$_n-lock" "/tmp/.X11-unix/X$_n"
-  (Xvfb "$TARNEL_TEST_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &)
-  for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$_n" ] && break; sleep 0.1; done
+
+if [ -n "$_tarnel_services_pids" ]; then
+  # The watcher outlives nothing it serves: once the shell that sourced this is gone, so are they.
+  (
+    trap '' HUP INT
+    while kill -0 $$ 2>/dev/null; do sleep 1; done
+    # shellcheck disable=SC2086
+    kill $_tarnel_services_pids 2>/dev/null
+    rm -rf "$_tarnel_services_dir"
+  ) </dev/null >/dev/null 2>&1 &
+  disown 2>/dev/null || true
 fi
+unset _n _x _pid

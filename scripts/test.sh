@@ -10,13 +10,15 @@
 # printed whole, one after the other, once each has finished.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+dir="${TARNEL_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
+# A sound server and a display of the run's own, gone when it ends.
 # shellcheck source=services.sh
 source "$root/scripts/services.sh"
 sanitize=0
 [ $# -eq 0 ] && [ "${TARNEL_SANITIZERS:-1}" != 0 ] && sanitize=1
-logs="$root/build/sanitizer-logs"
+logs="$dir/sanitizer-logs"
 rm -rf "$logs" && mkdir -p "$logs"
 
 if [ $sanitize = 1 ]; then
@@ -24,7 +26,7 @@ if [ $sanitize = 1 ]; then
   builds=$!
 fi
 status=0
-(cd "$root/build" && ctest --output-on-failure -j"$(nproc)" "$@") || status=1
+(cd "$dir" && ctest --output-on-failure -j"$(nproc)" "$@") || status=1
 [ $sanitize = 1 ] || exit $status
 
 if ! wait $builds; then
