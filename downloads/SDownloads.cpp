@@ -1,4 +1,5 @@
 #include "downloads/SDownloads.h"
+#include "downloads/DownloadWindow.h"
 
 #include <algorithm>
 
@@ -205,10 +206,9 @@ void SDownloads::Reset() {
 }
 
 void SDownloads::Set(int hourFrom, int hourTill) {
-    // A window that is no window (a damaged setting) switches scheduled downloading off.
-    if (hourFrom < 0 || hourFrom > 23)
-        hourFrom = -1;
-    hourTill = std::max(hourFrom + 1, std::min(hourTill, 24));
+    const download_window::Hours hours = download_window::Normalised(hourFrom, hourTill);
+    hourFrom = hours.from;
+    hourTill = hours.till;
     offNote->setVisible(hourFrom == -1);
     pause->setVisible(hourFrom != -1);
     from = hourFrom;
@@ -223,19 +223,9 @@ void SDownloads::Set(int hourFrom, int hourTill) {
 
 void SDownloads::Schedule() {
     const QDateTime at = now();
-    const QDate today = at.date();
-    const QDateTime start(today, QTime(from, 0));
-    const QDateTime end =
-        till >= 24 ? QDateTime(today.addDays(1), QTime(0, 0)) : QDateTime(today, QTime(till, 0));
-    const qint32 a = static_cast<qint32>(at.msecsTo(start));
-    const qint32 b = static_cast<qint32>(at.msecsTo(end));
-    active = a < 0 && b > 0;
-    if (active)
-        timer->start(b + Margin);
-    else if (a < 0)
-        timer->start(static_cast<int>(at.msecsTo(QDateTime(today.addDays(1), QTime(from, 0)))) + Margin);
-    else
-        timer->start(a + Margin);
+    const download_window::Hours hours{from, till};
+    active = download_window::Inside(hours, at);
+    timer->start(static_cast<int>(at.msecsTo(download_window::NextBoundary(hours, at))) + Margin);
     Pause(paused, QByteArray());
 }
 

@@ -5,6 +5,7 @@
 #include "base/Configs.h"
 #include "exams/BLoad.h"
 #include "exams/ExamHost.h"
+#include "exams/ExamRules.h"
 #include "exams/WQuestion.h"
 #include "widgets/RichText.h"
 
@@ -20,11 +21,8 @@
 namespace {
 
 constexpr int TickMs = 1000;
-constexpr int IdBytes = 12;
-constexpr int MaxByte = 127;
 constexpr int SecondsPerMinute = 60;
 constexpr qint64 SecondsPerHour = 3600;
-constexpr qint64 SecondsPerDay = 86400;
 constexpr int MinutesPerHour = 60;
 constexpr int MinutesPerDay = 1440;
 // The metas keys of an exam: the time base of its wait, and the moment that base was stored.
@@ -375,10 +373,8 @@ void MExam::Finish() {
     int correct = 0;
     for (const WQuestion* q : qAsConst(list))
         correct += q->Chosen() == 0;
-    // Without questions there is nothing to answer: 0 percent, which passes a pass mark of 0 only.
     const int count = static_cast<int>(list.size());
-    const int percent = count > 0 ? (correct * 200 + count) / (2 * count) : 0;
-    const bool passedNow = percent >= exam->mark;
+    const bool passedNow = exam_rules::Passes(correct, count, exam->mark);
     result->setText(
         QStringLiteral("<div style='color:%1'>").arg(QLatin1String(passedNow ? PassedColour : FailedColour)) +
         (passedNow ? tr("Exam Passed %1 %2.") : tr("Exam Failed %1 %2.")).arg(correct).arg(count) +
@@ -401,19 +397,11 @@ void MExam::Finish() {
     }
 }
 
-// The exam, the correct count, and each answered question with the index of the option chosen (0 is
-// the correct one). One signed byte holds at most 127: a larger count is sent as 127.
 QByteArray MExam::ResultData(int correct) const {
-    QByteArray data = exam->id.left(IdBytes);
-    data.append(static_cast<char>(std::min(correct, MaxByte)));
-    for (const WQuestion* q : qAsConst(list)) {
-        const int chosen = q->Chosen();
-        if (chosen < 0)
-            continue;
-        data.append(q->id.left(IdBytes));
-        data.append(static_cast<char>(chosen));
-    }
-    return data;
+    QVector<exam_rules::Answer> answers;
+    for (const WQuestion* q : qAsConst(list))
+        answers.append({q->id, q->Chosen()});
+    return exam_rules::Record(exam->id, correct, answers);
 }
 
 // The text shows at once; each tick shows the seconds left and counts one down, so "Start Exam"
@@ -437,19 +425,7 @@ void MExam::WaitTick() {
 
 // The countdown's digits and colons keep their order inside a right-to-left sentence.
 QString MExam::WaitMessage(qint64 seconds) {
-    return tr("Exam Retake After %1").arg(bidi::Ltr(WaitText(seconds)));
-}
-
-// A unit shows from its first whole one on: an hour left reads 1:0:0, not 0:0.
-QString MExam::WaitText(qint64 s) {
-    QString text;
-    if (s >= SecondsPerDay)
-        text += QStringLiteral("%1d/").arg(s / SecondsPerDay);
-    if (s >= SecondsPerHour)
-        text += QStringLiteral("%1:").arg(s % SecondsPerDay / SecondsPerHour);
-    if (s >= SecondsPerMinute)
-        text += QStringLiteral("%1:").arg(s % SecondsPerHour / SecondsPerMinute);
-    return text + QString::number(s % SecondsPerMinute);
+    return tr("Exam Retake After %1").arg(bidi::Ltr(exam_rules::WaitText(seconds)));
 }
 
 void MExam::resizeEvent(QResizeEvent* e) {

@@ -63,8 +63,6 @@ public:
     qint64 Remaining() const { return remaining; }
     qint64 WaitLeft() const { return waitLeft; }
 
-    // The wait written as the countdown shows it: "1:2:5" for 3725 s, "1d/0:0:1" for 86401 s.
-    static QString WaitText(qint64 seconds);
     // The conditions' spans, in the head's order.
     static QString Conditions(const WExam* exam);
     // A wait of `minutes` as the conditions name it.

@@ -399,30 +399,6 @@ private Q_SLOTS:
         QCOMPARE(MExam::Conditions(&exam).remove(QRegularExpression("<[^>]*>")), expected);
     }
 
-    void waitText_data() {
-        QTest::addColumn<qint64>("seconds");
-        QTest::addColumn<QString>("text");
-        for (const auto& [s, t] : QList<QPair<qint64, QString>>{{5, "5"},
-                                                                {59, "59"},
-                                                                {60, "1:0"},
-                                                                {61, "1:1"},
-                                                                {3599, "59:59"},
-                                                                {3600, "1:0:0"},
-                                                                {3725, "1:2:5"},
-                                                                {5400, "1:30:0"},
-                                                                {86399, "23:59:59"},
-                                                                {86400, "1d/0:0:0"},
-                                                                {86401, "1d/0:0:1"},
-                                                                {3LL * 86400 + 7200 + 65, "3d/2:1:5"}})
-            QTest::addRow("%lld", s) << s << t;
-    }
-
-    void waitText() {
-        QFETCH(qint64, seconds);
-        QFETCH(QString, text);
-        QCOMPARE(MExam::WaitText(seconds), text);
-    }
-
     void scoring_data() {
         QTest::addColumn<QByteArray>("exam");
         QTest::addColumn<int>("mark");
