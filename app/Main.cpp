@@ -117,6 +117,9 @@ const char* const kStyleRules[] = {
     "#pub {font-size: 13px; font-weight:bold; color: #999}",
     "#size {font-size: 13px; font-weight:bold; color: #999}",
     "WSegment > #head > #name {font-size: 15px; font-weight: bold}",
+    // The rules above take every control's own focus mark away; where Tab puts the focus shows.
+    "QPushButton:focus, QCheckBox:focus, QRadioButton:focus, BLoad:focus, QComboBox:focus, QSlider:focus {border: 1px solid #FFF}",
+    "#course:focus, WContent:focus, #head:focus {border: 1px solid #FFF}",
 };
 // clang-format on
 
