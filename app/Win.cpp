@@ -29,6 +29,7 @@
 
 #include <cmath>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -83,6 +84,9 @@ Win::Win() {
     grip = new QSizeGrip(this);
     grip->setFixedSize(16, 16);
     show();
+    // The window holds the focus, not its first control: Space and the arrows are playback keys
+    // until Tab moves into the controls.
+    setFocus(Qt::OtherFocusReason);
     setCursor(Qt::WaitCursor);
     // The window paints before the slower half of its building; nothing can be clicked yet anyway.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -206,7 +210,8 @@ bool Win::event(QEvent* e) {
         return true;
     }
     case QEvent::KeyPress:
-        return Key(static_cast<QKeyEvent*>(e));
+        // What the window does not map (Tab, Shift+Tab) moves the focus as usual.
+        return Key(static_cast<QKeyEvent*>(e)) || QFrame::event(e);
     case QEvent::Resize:
         grip->move(width() - grip->width(), height() - grip->height());
         ApplyLayout();
@@ -229,6 +234,13 @@ bool Win::event(QEvent* e) {
 
 bool Win::Key(QKeyEvent* e) {
     main->Controls(true);
+    // A focused button that leaves Enter to its parents (outside a dialog, Qt's buttons do) is
+    // still the one Enter is meant for, not the full-screen key.
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (button && button->window() == this && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        button->click();
+        return true;
+    }
     switch (e->key()) {
     case Qt::Key_Escape:
         if (isFullScreen())

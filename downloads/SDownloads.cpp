@@ -39,7 +39,7 @@ SDownloads::SDownloads(QWidget* parent)
       playOn(QStringLiteral(":/img/play_on.svg")), pauseOn(QStringLiteral(":/img/pause_on.svg")) {
     timer->setSingleShot(true);
     timer->setTimerType(Qt::VeryCoarseTimer);
-    title->setText(tr("Download List"));
+    SetTitle(tr("Download List"));
     reset->hide();
     for (BButton* b : {reset, pause, help})
         rowBox->addWidget(b);

@@ -27,7 +27,10 @@ WDownload::WDownload(SDownloads* queue, int id, const QByteArray& lid, const QBy
     auto* box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     auto* remove = new BButton(QStringLiteral("close"), tr("Delete"), 10, 14, 14, 0, this);
+    remove->setAccessibleDescription(name);
     connect(remove, &QPushButton::clicked, queue, [queue, this] { queue->Delete(this); });
+    // The row reads as its whole title, its percentage as the description.
+    setAccessibleName(name);
     box->addWidget(remove);
     title->setTextFormat(Qt::PlainText);
     ElideTitle();
@@ -80,6 +83,7 @@ void WDownload::Pause(bool stopped) {
 
 void WDownload::SetProgress(double progress) {
     percent->setText(QString::number(static_cast<int>(progress * 100)) + QLatin1Char('%'));
+    setAccessibleDescription(percent->text());
 }
 
 void WDownload::ShowError(const QString& message) {

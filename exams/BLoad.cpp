@@ -1,9 +1,11 @@
 #include "exams/BLoad.h"
 
+#include "exams/AccessibleBLoad.h"
 #include "widgets/WLoad.h"
 
 #include <QColor>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -19,6 +21,8 @@ BLoad::BLoad(const QString& text, QWidget* parent) : QFrame(parent) {
     box->addWidget(caption);
     box->addStretch();
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    AccessibleBLoad::Install();
 }
 
 void BLoad::SetBusy(bool on) {
@@ -31,6 +35,18 @@ void BLoad::SetBusy(bool on) {
 
 void BLoad::mouseReleaseEvent(QMouseEvent* e) {
     e->accept();
-    if (!busy && e->button() == Qt::LeftButton && rect().contains(e->pos()))
+    if (e->button() == Qt::LeftButton && rect().contains(e->pos()))
+        Press();
+}
+
+void BLoad::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        Press();
+    else
+        QFrame::keyPressEvent(e);
+}
+
+void BLoad::Press() {
+    if (!busy)
         emit Clicked();
 }

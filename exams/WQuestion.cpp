@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
 namespace {
@@ -111,6 +112,8 @@ WQuestion::WQuestion(const QJsonObject& item, int number, const QString& folder,
         if (i == 0)
             label->setObjectName(QStringLiteral("answer"));
         label->setBuddy(radio);
+        radio->setAccessibleName(
+            QTextDocumentFragment::fromHtml(opts.at(i).toString()).toPlainText().trimmed());
         line->addWidget(label, 1);
         grid->addWidget(row, cells[i] / 2, cells[i] % 2);
     }

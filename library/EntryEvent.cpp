@@ -1,6 +1,7 @@
 #include "library/EntryEvent.h"
 
 #include <QGestureEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTapAndHoldGesture>
 #include <QWidget>
@@ -28,6 +29,19 @@ bool EntryEvent(QWidget* entry, QEvent* e, const std::function<void()>& act,
             menu(static_cast<QTapAndHoldGesture*>(gesture)->position().toPoint());
         return true;
     }
+    case QEvent::KeyPress:
+        switch (static_cast<QKeyEvent*>(e)->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            act();
+            return true;
+        case Qt::Key_Menu:
+            menu(entry->mapToGlobal(entry->rect().center()));
+            return true;
+        default:
+            return false;
+        }
     default:
         return false;
     }

@@ -13,7 +13,8 @@ SCourse::SCourse(QWidget* parent) : WSPane(parent) {}
 void SCourse::Course(const QDir& dir, const QJsonObject& info, const QJsonArray& data,
                      const QJsonObject& user) {
     dataFolder = dir.absoluteFilePath(QStringLiteral("data"));
-    title->setText(Metrics::Elide(info.value(QLatin1String("name")).toString()));
+    const QString name = info.value(QLatin1String("name")).toString();
+    SetTitle(Metrics::Elide(name), name);
 
     QWidget* page = Renew();
     auto* pageBox = new QVBoxLayout(page);

@@ -81,7 +81,7 @@ SCourses::SCourses(QWidget* parent)
       download(new BButton(QStringLiteral("download"), tr("Scheduled Downloads"), 18, 30, 0, 0, row)),
       setting(new BButton(QStringLiteral("setting"), tr("Settings"), 18, 30, 0, 0, row)),
       add(new BButton(QStringLiteral("add"), tr("Add Course"), 18, 30, 0, 0, row)) {
-    title->setText(tr("Courses List"));
+    SetTitle(tr("Courses List"));
     back->hide();
     rowBox->addWidget(download);
     rowBox->addWidget(setting);
@@ -105,6 +105,11 @@ WCourse::WCourse(const QByteArray& lid, const QByteArray& cid, const QString& pa
     grabGesture(Qt::TapAndHoldGesture);
     const QString itemName = info.value(QLatin1String("name")).toString();
     const QString itemDesc = info.value(QLatin1String("desc")).toString();
+    // An entry is a control of its own: Tab reaches it, Space or Enter opens the course, and it
+    // reads as the course's name. Its frame shows the focus, so it paints its style's background.
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_StyledBackground);
+    setAccessibleName(itemName);
     name = itemName.toLower();
     desc = itemDesc.toLower();
 

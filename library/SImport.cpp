@@ -36,7 +36,7 @@ SImport::SImport(QWidget* parent)
                                               tr("License Files") + QStringLiteral(" (*.license *.json);;") +
                                                   tr("All Files") + QStringLiteral(" (*)"));
       }) {
-    title->setText(tr("Add Courses"));
+    SetTitle(tr("Add Courses"));
     rowBox->addWidget(download);
     rowBox->addWidget(setting);
 

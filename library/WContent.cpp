@@ -16,6 +16,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -52,6 +53,9 @@ WContent::WContent(int number, const QJsonObject& item, WSegment* segment, WExam
     pendingName = item.value(QLatin1String("name")).toString();
     pendingDesc = item.value(QLatin1String("desc")).toString();
     pendingIcon = item.value(QLatin1String("type")).toString();
+    // A row is a control: Tab reaches it, Space or Enter starts it, and it reads as it is shown.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QString::number(number) + QStringLiteral(". ") + pendingName);
     name = pendingName.toLower();
     desc = pendingDesc.toLower();
     id = QByteArray::fromHex(item.value(QLatin1String("_id")).toString().toLatin1());
@@ -150,6 +154,15 @@ void WContent::Mark(bool on) {
 void WContent::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton)
         return;
+    if (ContentHost* host = ContentHost::Of(this))
+        host->Start(this);
+}
+
+void WContent::keyPressEvent(QKeyEvent* e) {
+    if (e->key() != Qt::Key_Space && e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) {
+        WSearch::keyPressEvent(e);
+        return;
+    }
     if (ContentHost* host = ContentHost::Of(this))
         host->Start(this);
 }

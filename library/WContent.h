@@ -13,6 +13,7 @@
 
 class QJsonObject;
 class QLabel;
+class QKeyEvent;
 class QMouseEvent;
 class SCourse;
 class WExam;
@@ -54,6 +55,7 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     // What the row shows, kept from the course's item until Build.

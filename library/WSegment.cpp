@@ -11,6 +11,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -103,6 +104,10 @@ WSegHead::WSegHead(WSegment* segment, QWidget* parent)
       opacity(new QGraphicsOpacityEffect(arrow)) {
     setObjectName(QStringLiteral("head"));
     setCursor(Qt::PointingHandCursor);
+    // Tab reaches the head, Space or Enter folds or unfolds it; it reads as the segment's name.
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_StyledBackground);
+    setAccessibleName(segment->name);
     auto* box = new QHBoxLayout(this);
     box->setContentsMargins(15, 15, 15, 0);
     box->setSpacing(0);
@@ -126,6 +131,19 @@ void WSegHead::mouseReleaseEvent(QMouseEvent* e) {
         QWidget::mouseReleaseEvent(e);
         return;
     }
+    Toggle();
+}
+
+void WSegHead::keyPressEvent(QKeyEvent* e) {
+    if (!clickable ||
+        (e->key() != Qt::Key_Space && e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    Toggle();
+}
+
+void WSegHead::Toggle() {
     segment->expanded = !segment->expanded;
     segment->body->setVisible(segment->expanded);
     Expand(segment->expanded);

@@ -6,6 +6,7 @@
 class QGraphicsOpacityEffect;
 class QJsonObject;
 class QLabel;
+class QKeyEvent;
 class QMouseEvent;
 class QVBoxLayout;
 class WSegHead;
@@ -75,6 +76,11 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    // Folds or unfolds the segment, unless it holds the current content.
+    void Toggle();
 };
 
 namespace Tree {

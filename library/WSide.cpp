@@ -46,7 +46,7 @@ WSide::WSide(QWidget* parent)
 
 QWidget* WSide::Empty(const QString& title) {
     auto* page = new WPane(this);
-    page->title->setText(title);
+    page->SetTitle(title);
     connect(page->back, &QPushButton::clicked, this, &WSide::Home);
     return page;
 }

@@ -28,7 +28,8 @@ set(_entries
   "    <file alias=\"font/fn.ttf\">${_res_dir}/fn.ttf</file>\n"
   "    <file alias=\"font/fb.ttf\">${_res_dir}/fb.ttf</file>\n"
   "    <file alias=\"skin/icon\">${CMAKE_SOURCE_DIR}/resources/skin/icon.svg</file>\n"
-  "    <file alias=\"skin/logo\">${CMAKE_SOURCE_DIR}/resources/skin/logo.svg</file>\n")
+  "    <file alias=\"skin/logo\">${CMAKE_SOURCE_DIR}/resources/skin/logo.svg</file>\n"
+  "    <file alias=\"skin/style\">${CMAKE_SOURCE_DIR}/resources/skin/style.qss</file>\n")
 foreach(lang ${TARNEL_LANGS})
   list(APPEND _entries "    <file alias=\"qm/${lang}\">${_res_dir}/${lang}.qm</file>\n")
 endforeach()
@@ -45,5 +46,6 @@ set(TARNEL_RESOURCES ${_res_dir}/qrc_tarnel.cpp)
 add_custom_command(OUTPUT ${TARNEL_RESOURCES}
   COMMAND Qt5::rcc --name tarnel --output ${TARNEL_RESOURCES} ${_res_dir}/tarnel.qrc
   DEPENDS ${_res_dir}/tarnel.qrc ${_res_dir}/fn.ttf ${_res_dir}/fb.ttf ${_qm} ${_imgs}
-          ${CMAKE_SOURCE_DIR}/resources/skin/icon.svg ${CMAKE_SOURCE_DIR}/resources/skin/logo.svg)
+          ${CMAKE_SOURCE_DIR}/resources/skin/icon.svg ${CMAKE_SOURCE_DIR}/resources/skin/logo.svg
+          ${CMAKE_SOURCE_DIR}/resources/skin/style.qss)
 set_source_files_properties(${TARNEL_RESOURCES} PROPERTIES SKIP_AUTOMOC ON SKIP_AUTOGEN ON)

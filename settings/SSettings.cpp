@@ -48,7 +48,7 @@ SSettings::SSettings(std::function<void(int, int)> setWindow, QWidget* parent)
     : WPane(parent), help(new BButton(QStringLiteral("help"), tr("Settings Help"), 18, 30, 0, 0, row)),
       window(std::move(setWindow)), form(new QFormLayout(content)), restart(&restart::Now),
       resetAction(&Configs::Reset) {
-    title->setText(tr("Settings"));
+    SetTitle(tr("Settings"));
     rowBox->addWidget(help);
     connect(help, &QPushButton::clicked, this, [] {
         QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + Edition::Current().webHost +
@@ -128,6 +128,7 @@ void SSettings::Network() {
     FitBufferLabel();
     bufferLabel->installEventFilter(this);
     buffer = new QSlider(Qt::Horizontal, content);
+    buffer->setAccessibleName(tr("Buffer"));
     buffer->setRange(BufferMin, BufferMax);
     buffer->setValue(CONFS->pcache);
     BufferText(buffer->value());

@@ -43,7 +43,11 @@ WFoot::WFoot(QWidget* parent) : QFrame(parent) {
     position->setTracking(false);
     connect(position, &QSlider::sliderPressed, this, [this] { dragging = true; });
     connect(position, &QSlider::sliderReleased, this, [this] { dragging = false; });
+    position->setAccessibleName(tr("Position"));
+    position->SetValueText([this](int seconds) { return time->TextAt(seconds); });
     play = new BButton(QStringLiteral("play"), tr("Play/Pause"), 20, 42, 42, 14, this);
+    // Named by what a press does now, as its picture shows.
+    play->setAccessibleName(tr("Play"));
     gain = new WGain(this);
     rate = new WRate(this);
     side = new BButton(QStringLiteral("side_on"), tr("Open Sidebar"), 22, 42, 42, 14, this);
@@ -118,4 +122,5 @@ void WFoot::SetChapters(const Chapters* list) {
 
 void WFoot::ShowPlaying(bool playing) {
     play->setIcon(playing ? pauseIcon : playIcon);
+    play->setAccessibleName(playing ? tr("Pause") : tr("Play"));
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QLocale>
 
 WGain::WGain(QWidget* parent) : QWidget(parent) {
     setFixedSize(42, 42);
@@ -18,6 +19,8 @@ WGain::WGain(QWidget* parent) : QWidget(parent) {
     slider->setRange(0, 100);
     slider->setValue(50);
     slider->setFixedHeight(28);
+    slider->setAccessibleName(tr("Volume"));
+    slider->SetValueText([](int value) { return QLocale().toString(value) + QLocale().percent(); });
     slider->hide();
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -54,6 +54,7 @@ void WMain::Init(QWidget* pictureViewer, QWidget* textViewer, QWidget* examScree
     text = textViewer;
     text->raise();
 
+    setAccessibleName(tr("Player"));
     side = new BButton(QStringLiteral("side_on"), tr("Toggle Sidebar"), 22, 34, 34, 0, this);
     side->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0.4); border-radius: 3px"));
     side->hide();
@@ -241,7 +242,7 @@ int WMain::RateSteps() const {
 }
 
 void WMain::ShowRate(double rate) {
-    foot->Rate()->Label()->setText(QString::asprintf("%01.1fx", rate));
+    foot->Rate()->Label()->setText(WRate::Text(rate));
 }
 
 void WMain::ShowMedium(int duration, const Chapters* chapters, const QString& title) {

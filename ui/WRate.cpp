@@ -1,5 +1,6 @@
 #include "ui/WRate.h"
 
+#include "base/Configs.h"
 #include "widgets/WSlider.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@ WRate::WRate(QWidget* parent) : QWidget(parent) {
     slider = new WSlider(this);
     slider->setRange(0, 35);
     slider->setValue(5);
+    slider->setAccessibleName(tr("Playback Speed"));
+    slider->SetValueText([](int step) { return Text(Configs::RateOf(step)); });
     slider->hide();
     label = new QLabel(QStringLiteral("1.0x"), this);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -21,6 +24,10 @@ WRate::WRate(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 14);
     layout->addWidget(slider);
     layout->addWidget(label, 0, Qt::AlignRight);
+}
+
+QString WRate::Text(double rate) {
+    return QString::asprintf("%01.1fx", rate);
 }
 
 void WRate::enterEvent(QEvent*) {

@@ -14,6 +14,8 @@ public:
 
     WSlider* Slider() const { return slider; }
     QLabel* Label() const { return label; }
+    // A rate as the label shows it, "1.5x".
+    static QString Text(double rate);
 
 protected:
     void enterEvent(QEvent* e) override;

@@ -26,15 +26,19 @@ void LTime::SetDuration(int seconds) {
 
 void LTime::Playing(int position) {
     this->position = position;
-    const int shown = remaining ? duration - position : position;
+    setText(TextAt(position));
+}
+
+QString LTime::TextAt(int at) const {
+    const int shown = remaining ? duration - at : at;
     // Times of day only: a day or more (or a negative value) formats as nothing.
     auto clock = [this](int seconds) {
         if (seconds < 0 || seconds >= 24 * 3600)
             return QString();
         return QTime::fromMSecsSinceStartOfDay(seconds * 1000).toString(format);
     };
-    setText((remaining ? QStringLiteral("-") : QString()) + clock(shown) + QStringLiteral("/") +
-            clock(duration));
+    return (remaining ? QStringLiteral("-") : QString()) + clock(shown) + QStringLiteral("/") +
+           clock(duration);
 }
 
 void LTime::mouseReleaseEvent(QMouseEvent*) {

@@ -14,6 +14,8 @@ public:
     void SetDuration(int seconds);
     void SetFormat(const QString& format) { this->format = format; }
     void Playing(int position);
+    // What the label shows at `position`, in its current mode (elapsed or remaining).
+    QString TextAt(int position) const;
 
     int Duration() const { return duration; }
     int Position() const { return position; }

@@ -81,6 +81,11 @@ WPane::WPane(QWidget* parent)
     layout->addWidget(scroll);
 }
 
+void WPane::SetTitle(const QString& text, const QString& full) {
+    title->setText(text);
+    setAccessibleName(full.isEmpty() ? text : full);
+}
+
 QWidget* WPane::Renew() {
     // The old content stays where it is until it is released: taking it out of the scroll area
     // would restyle every widget of a large tree once more on its way out.
@@ -106,6 +111,7 @@ WSPane::WSPane(QWidget* parent)
     headBox->addWidget(search);
 
     edit->setPlaceholderText(tr("Search"));
+    edit->setAccessibleName(tr("Search"));
     QKeyEvent direction(QEvent::KeyPress, Qt::Key_Direction_R, Qt::NoModifier);
     QCoreApplication::sendEvent(edit, &direction);
 

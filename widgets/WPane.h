@@ -22,6 +22,9 @@ public:
     // Releases the current content widget later (its handlers may still be running) and puts a
     // fresh empty one into the scroll area; returns it.
     QWidget* Renew();
+    // Shows the page's title and names the page by it, for whoever reads the page without seeing
+    // it; `full` is the name when the title shown is shortened.
+    void SetTitle(const QString& text, const QString& full = QString());
 
     QVBoxLayout* layout;  // the page: head frame, scroll area (and the spinner of a search page)
     QFrame* head;         // "SHead"

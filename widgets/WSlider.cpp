@@ -1,5 +1,6 @@
 #include "widgets/WSlider.h"
 
+#include "widgets/AccessibleSlider.h"
 #include "widgets/RichText.h"
 
 #include <QHelpEvent>
@@ -26,8 +27,11 @@ int SClickable::styleHint(StyleHint hint, const QStyleOption* option, const QWid
 }
 
 WSlider::WSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+    // The window's keys move these sliders (the arrows seek and set the volume, the brackets the
+    // rate), whatever has the focus; a focused slider would take the arrows from them.
     setFocusPolicy(Qt::NoFocus);
     setStyle(new SClickable(this));
+    AccessibleSlider::Install();
 }
 
 namespace {
@@ -66,6 +70,21 @@ void WSlider::paintEvent(QPaintEvent*) {
     initStyleOption(&option);
     option.subControls = QStyle::SC_SliderHandle;
     style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+    // The style draws no focus for a bare bar; a frame shows where Tab left the focus.
+    if (hasFocus()) {
+        painter.setPen(QColor(QStringLiteral("#FFF")));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void WSlider::focusInEvent(QFocusEvent* e) {
+    QSlider::focusInEvent(e);
+    update();
+}
+
+void WSlider::focusOutEvent(QFocusEvent* e) {
+    QSlider::focusOutEvent(e);
+    update();
 }
 
 void WSlider::mousePressEvent(QMouseEvent* e) {

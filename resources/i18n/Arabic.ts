@@ -57,6 +57,10 @@
       <source>Toggle Sidebar</source>
       <translation>إظهار/إخفاء الشريط الجانبي</translation>
     </message>
+    <message>
+      <source>Player</source>
+      <translation>المشغل</translation>
+    </message>
   </context>
   <context>
     <name>WFoot</name>
@@ -68,12 +72,28 @@
       <source>Open Sidebar</source>
       <translation>فتح الشريط الجانبي</translation>
     </message>
+    <message>
+      <source>Play</source>
+      <translation>تشغيل</translation>
+    </message>
+    <message>
+      <source>Pause</source>
+      <translation>إيقاف مؤقت</translation>
+    </message>
+    <message>
+      <source>Position</source>
+      <translation>الموضع</translation>
+    </message>
   </context>
   <context>
     <name>WGain</name>
     <message>
       <source>Mute/Unmute</source>
       <translation>كتم/إلغاء كتم الصوت</translation>
+    </message>
+    <message>
+      <source>Volume</source>
+      <translation>مستوى الصوت</translation>
     </message>
   </context>
   <context>
@@ -646,6 +666,13 @@
     <message>
       <source>Reset Database?</source>
       <translation>إعادة ضبط البرنامج تحذف كل الدورات المسجلة، لكنها لا تحذف الملفات. هل أنت متأكد من أنك تريد إعادة ضبط البرنامج؟</translation>
+    </message>
+  </context>
+  <context>
+    <name>WRate</name>
+    <message>
+      <source>Playback Speed</source>
+      <translation>سرعة التشغيل</translation>
     </message>
   </context>
 </TS>

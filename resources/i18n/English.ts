@@ -57,6 +57,10 @@
       <source>Toggle Sidebar</source>
       <translation>Toggle Sidebar</translation>
     </message>
+    <message>
+      <source>Player</source>
+      <translation>Player</translation>
+    </message>
   </context>
   <context>
     <name>WFoot</name>
@@ -68,12 +72,28 @@
       <source>Open Sidebar</source>
       <translation>Open Sidebar</translation>
     </message>
+    <message>
+      <source>Play</source>
+      <translation>Play</translation>
+    </message>
+    <message>
+      <source>Pause</source>
+      <translation>Pause</translation>
+    </message>
+    <message>
+      <source>Position</source>
+      <translation>Position</translation>
+    </message>
   </context>
   <context>
     <name>WGain</name>
     <message>
       <source>Mute/Unmute</source>
       <translation>Mute/Unmute</translation>
+    </message>
+    <message>
+      <source>Volume</source>
+      <translation>Volume</translation>
     </message>
   </context>
   <context>
@@ -646,6 +666,13 @@
     <message>
       <source>Reset Database?</source>
       <translation>Resetting the program deletes all registered courses, but it wont delete the files. Are you sure to reset the program?</translation>
+    </message>
+  </context>
+  <context>
+    <name>WRate</name>
+    <message>
+      <source>Playback Speed</source>
+      <translation>Playback Speed</translation>
     </message>
   </context>
 </TS>

@@ -57,6 +57,10 @@
       <source>Toggle Sidebar</source>
       <translation>نمایش/پنهان کردن نوار کناری</translation>
     </message>
+    <message>
+      <source>Player</source>
+      <translation>پخش‌کننده</translation>
+    </message>
   </context>
   <context>
     <name>WFoot</name>
@@ -68,12 +72,28 @@
       <source>Open Sidebar</source>
       <translation>باز کردن نوار کناری</translation>
     </message>
+    <message>
+      <source>Play</source>
+      <translation>پخش</translation>
+    </message>
+    <message>
+      <source>Pause</source>
+      <translation>توقف</translation>
+    </message>
+    <message>
+      <source>Position</source>
+      <translation>موقعیت</translation>
+    </message>
   </context>
   <context>
     <name>WGain</name>
     <message>
       <source>Mute/Unmute</source>
       <translation>قطع/وصل صدا</translation>
+    </message>
+    <message>
+      <source>Volume</source>
+      <translation>میزان صدا</translation>
     </message>
   </context>
   <context>
@@ -646,6 +666,13 @@
     <message>
       <source>Reset Database?</source>
       <translation>بازنشانی برنامه همهٔ دوره‌های ثبت‌شده را حذف می‌کند، اما فایل‌ها را حذف نمی‌کند. آیا از بازنشانی برنامه مطمئن هستید؟</translation>
+    </message>
+  </context>
+  <context>
+    <name>WRate</name>
+    <message>
+      <source>Playback Speed</source>
+      <translation>سرعت پخش</translation>
     </message>
   </context>
 </TS>

@@ -57,6 +57,10 @@
       <source>Toggle Sidebar</source>
       <translation>پیشاندان/شاردنەوەی شریتی لاتەنیشت</translation>
     </message>
+    <message>
+      <source>Player</source>
+      <translation>لێدەر</translation>
+    </message>
   </context>
   <context>
     <name>WFoot</name>
@@ -68,12 +72,28 @@
       <source>Open Sidebar</source>
       <translation>کردنەوەی شریتی لاتەنیشت</translation>
     </message>
+    <message>
+      <source>Play</source>
+      <translation>لێدان</translation>
+    </message>
+    <message>
+      <source>Pause</source>
+      <translation>ڕاگرتن</translation>
+    </message>
+    <message>
+      <source>Position</source>
+      <translation>شوێن</translation>
+    </message>
   </context>
   <context>
     <name>WGain</name>
     <message>
       <source>Mute/Unmute</source>
       <translation>بێدەنگکردن/دەنگدارکردن</translation>
+    </message>
+    <message>
+      <source>Volume</source>
+      <translation>دەنگ</translation>
     </message>
   </context>
   <context>
@@ -646,6 +666,13 @@
     <message>
       <source>Reset Database?</source>
       <translation>گەڕاندنەوەی بەرنامەکە بۆ باری سەرەتایی هەموو خولە تۆمارکراوەکان دەسڕێتەوە، بەڵام فایلەکان ناسڕێتەوە. دڵنیایت دەتەوێت بەرنامەکە بگەڕێنیتەوە بۆ باری سەرەتایی؟</translation>
+    </message>
+  </context>
+  <context>
+    <name>WRate</name>
+    <message>
+      <source>Playback Speed</source>
+      <translation>خێرایی لێدان</translation>
     </message>
   </context>
 </TS>

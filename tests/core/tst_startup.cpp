@@ -32,84 +32,6 @@
 
 namespace {
 
-// clang-format off
-const char* const kRules[] = {
-    "Win {background: #000; border: 0px}",
-    "WSide {background: #110022}",
-    "#SHead {background: #440099}",
-    "#SHead QLabel {color: #FFF; font-size: 17px; font-weight:bold}",
-    "QToolTip {font-family: kxfont; font-size: 12px; background: #222; color: #FFF; padding: 2px}",
-    "QLabel, QPushButton, QCheckBox, QRadioButton {color: #999; font-family: kxfont; font-size: 14px; padding: 0; border: none; outline: none; margin: 0}",
-    "QCheckBox::indicator {border: 2px solid #999; border-radius: 3px; background-color: #EEE; width: 10px; height: 10px; margin-left: 2px}",
-    "QCheckBox::indicator:checked {background-color: #440099}",
-    "QGroupBox {border: 0; padding: 0; margin: 0}",
-    "QRadioButton::indicator {border: 2px solid #999; border-radius: 7px; background-color: #FFF; width: 10px; height: 10px}",
-    "QRadioButton::indicator::checked {background-color: #440099}",
-    "QLineEdit, QTextEdit, QTimeEdit {padding: 0px; font-family: kxfont; font-size: 14px; background: transparent; color: #999; border: 1px solid #777; border-radius: 3px;}",
-    "QTimeEdit:focus, QLineEdit:focus, QTextEdit:focus {border: 1px solid #440099;}",
-    "QTimeEdit::up-arrow {image: url(:/img/arw_up.png)}",
-    "QTimeEdit::down-arrow {image: url(:/img/arw_down.png)}",
-    "#search QLineEdit {border-top: 0; border-right: 0; border-left: 0px; border-bottom: 1px solid #FFF; border-radius: 0; color: #FFF; padding-bottom: 5px}",
-    "#search QLineEdit::focus {border-top: 0; border-right: 0; border-left: 0px; border-bottom: 1px solid #FFF; border-radius: 0;}",
-    "QComboBox {font-size: 14px; padding: 4px; border: 1px solid #999; background: #FFF; color: #444}",
-    "QComboBox:disabled {background: #CCC; color: #777}",
-    "QComboBox::drop-down {width: 28px; height: 28px; border: 0}",
-    "QComboBox::down-arrow {image: url(:/img/arrow_b.svg); width: 12px; height: 12px}",
-    "QComboBox QAbstractItemView {selection-background-color: #440099; selection-color: #FFF; border: 1px solid #999; background: #FFF; color: #444}",
-    "QComboBox QAbstractItemView QScrollBar {background: #FFF}",
-    "QComboBox QAbstractItemView QScrollBar::handle {background: #888}",
-    "QScrollArea {background: transparent}",
-    "QScrollArea > QWidget > QWidget {background: transparent}",
-    "QScrollBar:horizontal {height: 2px; margin: 0}",
-    "QScrollBar:vertical {width: 2px; margin: 0}",
-    "QScrollBar::handle {background: #777}",
-    "QScrollBar::add-line, QScrollBar::sub-line {border: 0; height: 0}",
-    "QScrollBar::up-arrow, QScrollBar::down-arrow {border: 0; width: 0; height: 0}",
-    "QScrollBar::add-page, QScrollBar::sub-page {background: none}",
-    "QTextBrowser {background: #FFF; color: #000; border: 0; padding-top: 10px}",
-    "QTextBrowser:focus {border: 0}",
-    "QTextBrowser QScrollBar::handle {background: #440099}",
-    "QSlider {height: 12px}",
-    "QSlider::groove:horizontal {background: #777; height: 2px}",
-    "QSlider::handle {width: 0; height: 0; margin-top: -5px; margin-bottom: -5px; border-radius: 6px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #d9d5e5, stop:1 #6751a6)}",
-    "QSlider::handle:hover {width: 12px; height: 12px}",
-    "QDialog {background-color: #222}",
-    "QDialog > #head {padding: 7px; border-bottom: 1px solid #000; background: #222}",
-    "QDialog > #btns {background: #000; padding-top: 1px;}",
-    "QDialog > #btns QPushButton {color: #FFF; padding: 7px 0 10px; background: #222;}",
-    "QDialog > #btns QPushButton::disabled {color: #AAA}",
-    "QListWidget {border: none; show-decoration-selected: 0; outline: 0; font-family: kxfont; font-size: 15px; color: #FFF; background: transparent}",
-    "QListWidget:item {border: none; outline: none; height: 35px; padding-left: 7px}",
-    "QListWidget:item:selected {background: #440099}",
-    "QMenu {background-color: #222; padding: 1px}",
-    "QMenu QFrame {background-color: #222}",
-    "QMenu QLabel {color: #FFF; padding: 4px 50px 6px 5px; font-family: kxfont}",
-    "QMenu QLabel:hover {background: #440099}",
-    "QMenu::item {color: #FFF; padding: 4px 50px 6px 5px; font-family: kxfont}",
-    "QMenu::item:selected {background: #440099}",
-    "QSizeGrip {image: url(:/img/grip.svg); width: 16px; height: 16px}",
-    "MError {background: rgba(0, 0, 0, 80%)}",
-    "MError #Foot {border-radius: 5px; background: #DDD}",
-    "MError #Btns {border-radius: 5px; background: #000}",
-    "MError QPushButton {padding-top: 3px; padding-bottom: 5px; background: #DDD; color: #000; font-size: 13px}",
-    "MLoad {background: rgba(0, 0, 0, 80%)}",
-    "MLoad QPushButton {padding-top: 3px; padding-bottom: 5px; background: #DDD; color: #000; font-size: 13px; border-radius: 5px}",
-    "#Body {background: #000}",
-    "#submit {border-radius:5px; background: #00aa99}",
-    "#submit QLabel {font-weight: bold; color: #FFF}",
-    "#reset {background: #bb0055; font-weight: bold; color: #FFF; border-radius: 5px; padding-top: 3px; padding-bottom: 6px; margin-top:15px}",
-    "#error {color: #bb0055}",
-    "#main QLabel {color: #FFF}",
-    "#sect {border-bottom: 1px solid #777; font-size: 16px; font-weight:bold; margin-bottom: 5px; color: #FFF}",
-    "#name {font-size: 14px; color: #FFF}",
-    "#time {font-size: 11px; color: #999}",
-    "#desc {font-size: 13px; color: #999}",
-    "#course #name {font-size: 14px; font-weight: bold;}",
-    "#pub {font-size: 13px; font-weight:bold; color: #999}",
-    "#size {font-size: 13px; font-weight:bold; color: #999}",
-    "WSegment > #head > #name {font-size: 15px; font-weight: bold}",
-};
-// clang-format on
 
 struct Run {
     int status = -1;
@@ -333,13 +255,28 @@ private Q_SLOTS:
         Main::Look(*qApp);
     }
 
-    void styleSheetIsTheRulesJoined() {
+    // The program's sheet is the lines of its style file that are rules, joined in their order;
+    // each line holds one whole rule, so no rule can swallow the next.
+    void styleSheetIsTheFilesRulesJoined() {
+        QFile file(qEnvironmentVariable("TARNEL_SOURCE_DIR") + "/resources/skin/style.qss");
+        QVERIFY(file.open(QIODevice::ReadOnly));
         QString expected;
-        for (const char* rule : kRules)
-            expected += QString::fromUtf8(rule);
-        QCOMPARE(int(std::size(kRules)), 74);
+        int rules = 0;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+            if (line.trimmed().isEmpty() || line.startsWith("/*")) {
+                QVERIFY2(line.trimmed().isEmpty() || line.trimmed().endsWith("*/"), qPrintable(line));
+                continue;
+            }
+            QVERIFY2(QRegularExpression("^[^{}]+ \\{[^{}]*\\}$").match(line).hasMatch(), qPrintable(line));
+            expected += line;
+            ++rules;
+        }
+        QVERIFY(rules > 0);
         QCOMPARE(Main::StyleSheet(), expected);
         QCOMPARE(qApp->styleSheet(), expected);
+        // The first rule and the focus frame, as the description of the look has them.
+        QVERIFY(expected.startsWith("Win {background: #000; border: 0px}WSide {background: #110022}"));
+        QVERIFY(expected.contains("QPushButton:focus"));
     }
 
     void identityAndPalette() {

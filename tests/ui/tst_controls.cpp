@@ -365,7 +365,9 @@ private Q_SLOTS:
         QCOMPARE(button.toolTip(), QString("Tip"));
         QCOMPARE(button.iconSize(), QSize(20, 20));
         QVERIFY(button.isFlat());
-        QCOMPARE(button.focusPolicy(), Qt::NoFocus);
+        // Tab reaches it, a click does not take the focus from the window's keys; it reads as its tip.
+        QCOMPARE(button.focusPolicy(), Qt::TabFocus);
+        QCOMPARE(button.accessibleName(), QString("Tip"));
         QCOMPARE(button.cursor().shape(), Qt::PointingHandCursor);
         // The icon is the named picture: the play triangle is white in the middle, clear in a corner.
         const QImage icon = button.icon().pixmap(24, 24).toImage();
