@@ -114,6 +114,12 @@ Win::Win() {
 
     Connect();
     ConnectPlayback();
+    // Tab moves the focus without the window seeing the key: the controls it lands on show, as
+    // they do for every other key.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == this)
+            main->Controls(true);
+    });
     ConnectCourse();
     ConnectMediaKeys();
     GiveSize();

@@ -90,8 +90,10 @@ QLabel* SDownloads::Note(const QString& text) {
     note->setTextFormat(Qt::RichText);
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
-    note->setContentsMargins(15, 15, 15, 15);
-    note->setStyleSheet(QStringLiteral("background: #402; border-top: 1px solid #102;"));
+    // The margins of 15 as the style sheet's padding: a label drawn by a style sheet lays its text
+    // out without its contents margins but draws it inside them, and a right-to-left line would
+    // lose its start past the panel's edge.
+    note->setStyleSheet(QStringLiteral("background: #402; border-top: 1px solid #102; padding: 15px;"));
     return note;
 }
 

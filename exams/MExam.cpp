@@ -130,6 +130,7 @@ void MExam::Show(WExam* shown) {
         old->deleteLater(); // with its timers: nothing of the last exam ticks on
     exam = shown;
     ++serial;
+    setAccessibleName(RichText::Plain(exam->name)); // a screen reader names the page by the exam
     Build();
     show();
     timeLabel->raise();

@@ -1,5 +1,7 @@
 #include "library/MText.h"
 
+#include "widgets/RichText.h"
+
 #include "library/Links.h"
 #include "library/WContent.h"
 
@@ -48,6 +50,8 @@ void MText::Show(const QString& title, const QString& html) {
     QString body = html;
     body.replace(br, QStringLiteral("<\\1"));
     setHtml(QStringLiteral("<h2 style='text-align: center;'>") + title + QStringLiteral("</h2>") + body);
+    // A screen reader names the page by the text's title.
+    setAccessibleName(RichText::Plain(title));
 
     QTextDocument* doc = document();
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {

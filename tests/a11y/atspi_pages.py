@@ -60,7 +60,7 @@ class Private:
         self.work = work
         self.procs = []
         self.env = {k: v for k, v in os.environ.items()
-                    if not k.startswith(("DBUS_", "AT_SPI", "XDG_", "DISPLAY", "WAYLAND", "QT_QPA"))}
+                    if not k.startswith(("DBUS_", "AT_SPI", "XDG_", "DISPLAY", "WAYLAND", "QT_QPA", "PULSE_"))}
         for name in ("runtime", "config", "cache", "data"):
             path = os.path.join(work, "xdg-" + name)
             os.makedirs(path, mode=0o700, exist_ok=True)
@@ -77,7 +77,9 @@ class Private:
 
     def start(self):
         r, w = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        # No reset when the last client leaves: the accessibility bus's address lives on the root
+        # window, and the program's first start (the license import) ends before the second.
+        self.spawn(["Xvfb", "-displayfd", str(w), "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                    pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         with os.fdopen(r) as f:
@@ -85,6 +87,17 @@ class Private:
         if not number:
             raise Failed("Xvfb did not start")
         self.env["DISPLAY"] = ":" + number
+        # A sound server with a null sink: media play for real, into nothing.
+        sound = os.path.join(self.work, "sound")
+        os.makedirs(sound, mode=0o700, exist_ok=True)
+        self.spawn(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                    "--disable-shm=yes", "--load=module-null-sink sink_name=nullsink",
+                    "--load=module-native-protocol-unix socket=%s/native auth-anonymous=1" % sound],
+                   env=dict(self.env, PULSE_RUNTIME_PATH=sound, PULSE_STATE_PATH=sound),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.env["PULSE_SERVER"] = "unix:%s/native" % sound
+        wait_for(lambda: subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL).returncode == 0, "the sound server")
         bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         address = bus.stdout.readline().strip()
@@ -95,9 +108,16 @@ class Private:
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         ask = ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
                "org.a11y.Bus.GetAddress"]
-        wait_for(lambda: subprocess.run(ask, env=self.env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL).returncode == 0,
-                 "the accessibility bus")
+        reply = wait_for(lambda: subprocess.run(ask, env=self.env, stdout=subprocess.PIPE,
+                                                stderr=subprocess.DEVNULL, text=True), "the accessibility bus",
+                         test=lambda r: r.returncode == 0)
+        address = reply.stdout.split('"')[1] if '"' in reply.stdout else ""
+        if not address:
+            raise Failed("the accessibility bus has no address")
+        # Qt finds the bus at once through the root window; through the session bus it asks too
+        # late to register the program with the bus's registry.
+        subprocess.run(["xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", address], env=self.env,
+                       check=True)
         # This process reads the tree as a client of those buses only.
         for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME",
                     "XDG_CACHE_HOME", "XDG_DATA_HOME", "GSETTINGS_BACKEND"):
@@ -121,11 +141,11 @@ class Private:
                 p.wait()
 
 
-def wait_for(condition, what, patience=PATIENCE):
+def wait_for(condition, what, patience=PATIENCE, test=bool):
     end = time.monotonic() + patience
     while time.monotonic() < end:
         value = condition()
-        if value:
+        if test(value):
             return value
         time.sleep(0.2)
     raise Failed("gave up waiting for " + what)
@@ -203,6 +223,7 @@ class Session:
         log.close()
         self.app = wait_for(self.find_app, "the program on the accessibility bus (%s)" % log.name)
         wait_for(lambda: self.window(), "the program's window")
+        self.keyboard()
 
     def close(self):
         self.private.close()
@@ -318,6 +339,7 @@ class Session:
                 action.doAction(names.index(wanted))
                 return
         if "SetFocus" in names:
+            self.keyboard()
             action.doAction(names.index("SetFocus"))
             wait_for(lambda: acc.getState().contains(self.at.STATE_FOCUSED), "the focus on " + text)
             self.key("Return")
@@ -328,7 +350,18 @@ class Session:
         subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"],
                        env=self.private.env, check=True)
 
+    def keyboard(self):
+        """No window manager gives the window the keyboard: it is given here, as a desktop would."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.player.pid)],
+                               env=self.private.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        for window in found.stdout.split():
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.private.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+            return
+        raise Failed("the program's window is not on the display")
+
     def key(self, name):
+        self.keyboard()
         subprocess.run(["xdotool", "key", name], env=self.private.env, check=True)
 
     def settle(self):
@@ -347,7 +380,9 @@ class Session:
                                  self.until_named(t("Open License File"), "the adding page"))
         yield "course", lambda: (self.act(t("Back to Courses"), "adding"),
                                  self.until_named(COURSE, "the course list"), self.act(COURSE, "courses"),
-                                 self.until_named("Welcome", "the course's tree"))
+                                 self.until_named("Welcome", "the course's tree"),
+                                 self.act("Heat", "course"),
+                                 self.until_named("Boiling and simmering", "the segment unfolded"))
         yield "medium", lambda: (self.act("Boiling and simmering", "course"),
                                  wait_for(self.slider_running, "the medium to play"))
         yield "text", lambda: (self.act("Welcome", "medium"),
@@ -394,14 +429,48 @@ class Session:
             self.settle()
             self.focus_walk(page)
 
+    def tab_stops(self):
+        """What Tab should reach on screen: every focusable, enabled control, except the items of
+        a list (the arrows move inside it) and all but one of a group of radio buttons (Tab enters
+        the group once, the arrows choose in it). A group is the nearest container holding more
+        than one radio button."""
+        at = self.at
+        stops, groups = [], {}
+        for acc in self.walk():
+            states = acc.getState()
+            if not (self.is_control(acc) and states.contains(at.STATE_FOCUSABLE)
+                    and states.contains(at.STATE_ENABLED)):
+                continue
+            role = acc.getRole()
+            if role in (at.ROLE_LIST_ITEM, at.ROLE_TREE_ITEM, at.ROLE_TABLE_CELL):
+                continue
+            if role == at.ROLE_RADIO_BUTTON:
+                group = self.radio_group(acc)
+                if group in groups:
+                    groups[group].append(acc)
+                    continue
+                groups[group] = [acc]
+            stops.append(acc)
+        return stops, groups
+
+    def radio_group(self, radio):
+        node = radio.parent
+        while node is not None:
+            radios = [a for a in self.walk(node) if a.getRole() == self.at.ROLE_RADIO_BUTTON]
+            if len(radios) > 1:
+                return node
+            node = node.parent
+        return radio
+
     def focus_walk(self, page):
-        """Tab until the focus comes round again; every focusable control on screen once."""
-        expected = [a for a in self.walk() if self.is_control(a) and
-                    a.getState().contains(self.at.STATE_FOCUSABLE) and
-                    a.getState().contains(self.at.STATE_ENABLED)]
-        seen = []
-        first = None
-        for _ in range(len(expected) + 3):
+        """Tab until the focus comes round again; every stop on screen once."""
+        # The first Tab also brings back the controls a playing medium has hidden.
+        self.key("Tab")
+        time.sleep(0.3)
+        stops, groups = self.tab_stops()
+        first = self.focused()
+        seen = [first] if first is not None else []
+        for _ in range(2 * len(stops) + 3):
             self.key("Tab")
             time.sleep(0.3)
             now = self.focused()
@@ -413,11 +482,16 @@ class Session:
                 first = now
             seen.append(now)
         labels = lambda items: ["%s %r" % (a.getRoleName(), a.name) for a in items]
-        for acc in expected:
-            hits = sum(1 for s in seen if s == acc)
+        for acc in stops:
+            members = [acc]
+            if acc.getRole() == self.at.ROLE_RADIO_BUTTON:
+                members = groups[self.radio_group(acc)]
+            hits = sum(1 for s in seen if s in members)
             if hits != 1:
-                self.problems.append("%s: Tab reached %s %r %d times" % (page, acc.getRoleName(), acc.name, hits))
-        print("page %s: %d controls, Tab went through %s" % (page, len(expected), labels(seen)), flush=True)
+                what = "the group of %s" % labels(members) if len(members) > 1 else "%s %r" % (
+                    acc.getRoleName(), acc.name)
+                self.problems.append("%s: Tab reached %s %d times" % (page, what, hits))
+        print("page %s: %d stops, Tab went through %s" % (page, len(stops), labels(seen)), flush=True)
 
 
 def main():

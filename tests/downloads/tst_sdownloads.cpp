@@ -99,6 +99,8 @@ private slots:
     void titleShowsTheNameAsWritten();
     void deleteButtonTip_data();
     void deleteButtonTip();
+    void notesKeepTheirMargins_data();
+    void notesKeepTheirMargins();
 
 private:
     // A queue page on the test database whose clock reads `at` today.
@@ -645,6 +647,39 @@ void TstSDownloads::deleteButtonTip() {
     const QList<BButton*> buttons = row->findChildren<BButton*>();
     QCOMPARE(buttons.size(), 1);
     QCOMPARE(buttons.first()->toolTip(), tip);
+}
+
+// The notes' text stays inside their margins in both directions: none of it is drawn in the
+// margin at either side, where a right-to-left line would otherwise lose its start.
+void TstSDownloads::notesKeepTheirMargins_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("English") << "English" << Qt::LeftToRight;
+    QTest::newRow("Farsi") << "Farsi" << Qt::RightToLeft;
+}
+
+void TstSDownloads::notesKeepTheirMargins() {
+    QFETCH(QString, language);
+    QFETCH(Qt::LayoutDirection, direction);
+    QTranslator catalogue;
+    QVERIFY(catalogue.load(":/qm/" + language));
+    QCoreApplication::installTranslator(&catalogue);
+    SDownloads& s = Queue();
+    QCoreApplication::removeTranslator(&catalogue);
+    s.setLayoutDirection(direction);
+    s.resize(340, 600);
+    s.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    for (QLabel* note : {s.OffNote(), s.EmptyNote()}) {
+        QVERIFY(note->isVisible());
+        const QImage picture = note->grab().toImage();
+        const QRgb background = qRgb(0x44, 0x00, 0x22);
+        for (int x : {0, 1, 2, 3, 4, 5, picture.width() - 6, picture.width() - 5, picture.width() - 4,
+                      picture.width() - 3, picture.width() - 2, picture.width() - 1})
+            for (int y = 2; y < picture.height(); ++y)
+                QVERIFY2(picture.pixel(x, y) == background,
+                         qPrintable(QString("%1: text at %2,%3").arg(note->text().left(30)).arg(x).arg(y)));
+    }
 }
 
 QTEST_MAIN(TstSDownloads)
