@@ -24,8 +24,10 @@ Figures Measure(int runs, const std::function<void()>& before, const std::functi
     return {ms[ms.size() / 2], ms.front(), ms.back()};
 }
 
-void Print(const char* what, const Figures& f) {
+void Print(const char* what, const Figures& f, const char* key) {
     std::printf("%-22s median %8.2f ms  min %8.2f  max %8.2f\n", what, f.median, f.low, f.high);
+    if (key)
+        std::printf("%s.median_ms=%.2f\n", key, f.median);
 }
 
 void Settle() {

@@ -3,10 +3,13 @@
 # and its downloader fetching a 200 MB file against curl fetching the same file through the same
 # simulator (9 runs each, taken in turns, median), and the GUI thread's longest event-loop stall
 # while the queue downloads.
+# Prints the figures bench/run_all.sh reads as "key=value" lines (bench/common/figures.sh).
 # Usage: bench/downloads/run.sh [build dir]   (default: build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${1:-$root/build}/bin"
+# shellcheck source=../common/figures.sh
+source "$root/bench/common/figures.sh"
 # shellcheck source=../common/lib.sh
 source "$root/bench/common/lib.sh"
 command -v curl >/dev/null || apt-get install -y curl >/dev/null
@@ -42,3 +45,6 @@ stall=$(awk '{print $1}' "$work/stalls" | sort -n | tail -1)
 printf 'queue %.0f ms (%.1f MB/s); curl %.0f ms (%.1f MB/s); throughput ratio queue/curl %.3f; longest GUI stall %.1f ms\n' \
   "$ours" "$(echo "200000 / $ours" | bc -l)" "$theirs" "$(echo "200000 / $theirs" | bc -l)" \
   "$(echo "$theirs / $ours" | bc -l)" "$stall"
+say_figure queue.ours_ms "$ours" 0
+say_figure queue.curl_ms "$theirs" 0
+say_figure queue.stall_ms "$stall"

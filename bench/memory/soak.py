@@ -12,9 +12,11 @@ every few seconds; its high-water mark (VmHWM) is read at the end, before it is 
 
 Prints the peak, the resident memory after warm-up (median of minute 1 to 2), at the end (median of
 the last minute), the growth per 10 minutes (least-squares slope over the samples after the first
-minute), the counts of what the drive did, and one line to parse:
+minute), the counts of what the drive did, the line
 
   memory peak_mb X growth_mb_per_10min Y minutes Z seeks N switches M
+
+and the two figures bench/run_all.sh reads: "memory.peak_mb=X" and "memory.growth_mb_per_10min=Y".
 
 Exits 1 when the program died, played nothing, made no seek or no course switch, or its peak went
 over --limit MB.
@@ -196,6 +198,9 @@ def report(samples, hwm, alive, drive, minutes, limit, rc):
            drive.last or "-"))
     print("memory peak_mb %.1f growth_mb_per_10min %.2f minutes %.1f seeks %d switches %d" %
           (peak, growth, length / 60, c["seek"], c["switch"]))
+    # What bench/run_all.sh reads (bench/common/figures.sh).
+    print("memory.peak_mb=%.1f" % peak)
+    print("memory.growth_mb_per_10min=%.2f" % growth)
     failures = []
     if not alive:
         failures.append("the program died (exit status %s)" % rc)

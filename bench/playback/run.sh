@@ -5,10 +5,13 @@
 #  - processor seconds and peak memory of one minute of real-time playback at 1.0x;
 #  - start latency (Decoder::Start to the first Paint) and seek latency (request to the first
 #    picture at the target).
+# Prints the figures bench/run_all.sh reads as "key=value" lines (bench/common/figures.sh).
 # Usage: bench/playback/run.sh [build dir]   (default: build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${1:-$root/build}/bin"
+# shellcheck source=../common/figures.sh
+source "$root/bench/common/figures.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=../../scripts/services.sh
@@ -28,6 +31,8 @@ ours=$(for _ in 1 2 3; do wall "$bin/tarnel-play" --null-audio --size 960x540 "$
 theirs=$(for _ in 1 2 3; do wall ffmpeg -nostdin -loglevel error -i "$src" \
   -vf scale=960:540:force_original_aspect_ratio=decrease,format=rgb32 -af atempo=1,volume=1 -f null -; done | median)
 echo "tarnel-play --null-audio: ${ours}s  ffmpeg: ${theirs}s  ratio: $(echo "$ours / $theirs" | bc -l | cut -c1-5)"
+say_figure decode.ours_s "$ours" 2
+say_figure decode.ffmpeg_s "$theirs" 2
 "$bin/tarnel-play" --null-audio --size 960x540 "$work/same.vesk" | grep '^end'
 
 echo "== one minute of real-time playback at 1.0x (painter path, 960x540)"
@@ -40,20 +45,27 @@ echo "== the same in the OpenGL path (YUV frames, no scaling)"
 # ffmpeg's whole process (start, open, decode and scale one picture) stands beside each latency:
 # it has no player inside that could be timed apart.
 ms() { /usr/bin/time -f "%e" -o "$work/t" "$@" >/dev/null 2>&1; awk '{print $1 * 1000}' "$work/t"; }
+# The runs' figures on one line, then their median as the figure KEY, in whole ms.
+runs() {
+  local key=$1 values
+  values=$(cat)
+  echo "$values" | tr '\n' ' '; echo
+  say_figure "$key" "$(echo "$values" | grep -E '^[0-9.]+$' | median)" 0
+}
 echo "== start latency, Decoder::Start to the first Paint (5 runs, ms; then ffmpeg's first picture, whole process)"
 for _ in 1 2 3 4 5; do
   "$bin/tarnel-play" --stop 1500 --size 960x540 "$work/same.vesk" | awk '/^first-paint/ {print $3}'
-done | tr '\n' ' '; echo
+done | runs start.median_ms
 for _ in 1 2 3 4 5; do
   ms ffmpeg -nostdin -loglevel error -i "$src" -vf scale=960:540,format=rgb32 -frames:v 1 -f null -
-done | tr '\n' ' '; echo
+done | runs start.ffmpeg_ms
 echo "== seek latency, request to the first picture at the target (5 runs, ms; then ffmpeg -ss, whole process)"
 for t in 40 12 55 25 5; do
   "$bin/tarnel-play" --seek 2500:$t --stop 4500 --size 960x540 "$work/same.vesk" | awk '/^seek-paint/ {print $7}'
-done | tr '\n' ' '; echo
+done | runs seek.median_ms
 for t in 40 12 55 25 5; do
   ms ffmpeg -nostdin -loglevel error -ss $t -i "$src" -vf scale=960:540,format=rgb32 -frames:v 1 -f null -
-done | tr '\n' ' '; echo
+done | runs seek.ffmpeg_ms
 
 echo "== pacing on the PulseAudio null sink: 10 s of sound at 1.0x (ms of the reports of second 1, second 9 and the end)"
 ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=44100:duration=10 \

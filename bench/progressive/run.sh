@@ -5,10 +5,13 @@
 #    that rate (3 runs each for pcache 1 and 2, fresh file each time);
 #  - throughput: the downloader alone fetching a 200 MB file, against curl fetching the same file
 #    through the same simulator (5 runs each, taken in turns, median).
+# Prints the figures bench/run_all.sh reads as "key=value" lines (bench/common/figures.sh).
 # Usage: bench/progressive/run.sh [build dir]   (default: build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${1:-$root/build}/bin"
+# shellcheck source=../common/figures.sh
+source "$root/bench/common/figures.sh"
 # shellcheck source=../common/lib.sh
 source "$root/bench/common/lib.sh"
 # shellcheck source=../../scripts/services.sh
@@ -46,6 +49,8 @@ for pcache in 1 2; do
   fetch=$(echo "$pcache * 1048576 * 1000 / $rate" | bc -l)
   printf 'pcache %d: runs %s; median %d ms; fetching %d MiB at that rate %.0f ms; ratio %.3f\n' \
     "$pcache" "$(echo $runs)" "$first" "$pcache" "$fetch" "$(echo "$first / $fetch" | bc -l)"
+  say_figure "pcache$pcache.median_ms" "$first" 0
+  say_figure "pcache$pcache.fetch_ms" "$fetch" 0
 done
 
 echo "== throughput, 200000000 bytes over loopback (5 runs each, taken in turns, median ms)"
@@ -66,3 +71,5 @@ theirs=$(median < "$work/theirs")
 printf 'downloader %.0f ms (%.1f MB/s); curl %.0f ms (%.1f MB/s); throughput ratio downloader/curl %.3f\n' \
   "$ours" "$(echo "200000 / $ours" | bc -l)" "$theirs" "$(echo "200000 / $theirs" | bc -l)" \
   "$(echo "$theirs / $ours" | bc -l)"
+say_figure downloader.ours_ms "$ours" 0
+say_figure downloader.curl_ms "$theirs" 0

@@ -5,10 +5,13 @@
 # real sound on the PulseAudio null sink, painter path. Reports the frames dropped and the longest
 # stall of the thread that receives the pictures and runs the queue, per run, then the median
 # run's dropped frames and the worst stall.
+# Prints the figures bench/run_all.sh reads as "key=value" lines (bench/common/figures.sh).
 # Usage: bench/smooth/run.sh [build dir] [runs] [seconds]   (default: build, 3, 20)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="${1:-$root/build}/bin"
+# shellcheck source=../common/figures.sh
+source "$root/bench/common/figures.sh"
 runs="${2:-3}"
 seconds="${3:-20}"
 # shellcheck source=../common/lib.sh
@@ -53,10 +56,23 @@ done
 echo "== ${seconds} s of 1280x720 playback, $runs runs each"
 echo "local file, nothing fetched:"; sed 's/^/  /' "$work/alone"
 echo "from the network, with the queue fetching $size_big bytes:"; sed 's/^/  /' "$work/loaded"
-worst() { awk -v k="$1" '{for (i = 1; i < NF; i++) if ($i == k && $(i + 1) + 0 > m) m = $(i + 1) + 0} END {print m + 0}' "$2"; }
-mid() { awk -v k="$1" '{for (i = 1; i < NF; i++) if ($i == k) print $(i + 1)}' "$2" | median; }
+# The worst and the median run's figure after the word `k`; nothing when a run lacks it.
+worst() {
+  awk -v k="$1" '{f = ""; for (i = 1; i < NF; i++) if ($i == k) f = $(i + 1)}
+    f !~ /^[0-9.]+$/ {bad = 1} f + 0 > m {m = f + 0} END {if (!bad && NR) print m + 0}' "$2"
+}
+mid() {
+  if [ -n "$(worst "$1" "$2")" ]; then
+    awk -v k="$1" '{for (i = 1; i < NF; i++) if ($i == k) print $(i + 1)}' "$2" | median
+  fi
+}
 # Frames dropped as the median run (a frame or two at the start varies from run to run), stalls as
 # the worst run.
-printf 'smooth alone_dropped %d alone_stall_ms %.1f loaded_dropped %d loaded_stall_ms %.1f\n' \
-  "$(mid dropped "$work/alone")" "$(worst stall "$work/alone")" \
-  "$(mid dropped "$work/loaded")" "$(worst stall "$work/loaded")"
+alone_dropped=$(mid dropped "$work/alone") alone_stall=$(worst stall "$work/alone")
+loaded_dropped=$(mid dropped "$work/loaded") loaded_stall=$(worst stall "$work/loaded")
+echo "smooth alone_dropped ${alone_dropped:-?} alone_stall_ms ${alone_stall:-?}" \
+  "loaded_dropped ${loaded_dropped:-?} loaded_stall_ms ${loaded_stall:-?}"
+say_figure smooth.alone_dropped "$alone_dropped" 0
+say_figure smooth.alone_stall_ms "$alone_stall"
+say_figure smooth.loaded_dropped "$loaded_dropped" 0
+say_figure smooth.loaded_stall_ms "$loaded_stall"

@@ -108,10 +108,13 @@ int Bench(int runs) {
     bench::Settle();
     SCourses* list = side->courses;
 
-    bench::Print("list and shown", bench::Measure(runs, bench::Settle, [&] {
-                     side->Home();
-                     bench::Shown(window);
-                 }));
+    bench::Print("list and shown",
+                 bench::Measure(runs, bench::Settle,
+                                [&] {
+                                    side->Home();
+                                    bench::Shown(window);
+                                }),
+                 "courses.list_shown");
     const int entries = list->content->findChildren<WCourse*>().size();
     std::printf("%-22s %d entries\n", "", entries);
     for (const QString& word : {QStringLiteral("chemistry 1"), QStringLiteral("nowhere"), QString()}) {
@@ -139,7 +142,8 @@ int Bench(int runs) {
                          while (!list->scroll->isVisible())
                              QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                          bench::Shown(window);
-                     }));
+                     }),
+                 "courses.filter_shown");
     CONFS = nullptr;
     return 0;
 }

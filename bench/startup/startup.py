@@ -5,7 +5,8 @@ first paint of the main window, read on the system's monotonic clock on both sid
 the two in turns; the first round warms the caches and is left out.
 
 usage: startup.py BIN_DIR WORK_DIR LICENSE [RUNS]
-Prints each run, then "startup ours_ms X bare_ms Y" with the medians.
+Prints each run, then "startup ours_ms X bare_ms Y" with the medians, and the medians again as the
+lines "startup.ours_ms=X" and "startup.bare_ms=Y" that bench/run_all.sh reads.
 """
 import os
 import sqlite3
@@ -57,6 +58,9 @@ def main(bin_dir, work, license_path, runs):
     print("bare window runs ms: " + " ".join("%.1f" % v for v in theirs))
     print("startup ours_ms %.1f bare_ms %.1f courses %d" % (statistics.median(ours), statistics.median(theirs),
                                                            courses))
+    # What bench/run_all.sh reads (bench/common/figures.sh).
+    print("startup.ours_ms=%.1f" % statistics.median(ours))
+    print("startup.bare_ms=%.1f" % statistics.median(theirs))
 
 
 if __name__ == "__main__":

@@ -150,16 +150,22 @@ int main(int argc, char** argv) {
                 qPrintable(QGuiApplication::platformName()));
 
     bench::Print("build", bench::Measure(runs, freshPage, build));
-    bench::Print("build and shown", bench::Measure(runs, freshPage, [&] {
-                     build();
-                     bench::Shown(window);
-                 }));
+    bench::Print("build and shown",
+                 bench::Measure(runs, freshPage,
+                                [&] {
+                                    build();
+                                    bench::Shown(window);
+                                }),
+                 "tree.build_shown");
     // Opening a course again replaces the tree the page holds.
     bench::Print("rebuild", bench::Measure(runs, bench::Settle, build));
-    bench::Print("rebuild and shown", bench::Measure(runs, bench::Settle, [&] {
-                     build();
-                     bench::Shown(window);
-                 }));
+    bench::Print("rebuild and shown",
+                 bench::Measure(runs, bench::Settle,
+                                [&] {
+                                    build();
+                                    bench::Shown(window);
+                                }),
+                 "tree.rebuild_shown");
     const int contents = page->content->findChildren<WContent*>().size();
     int rows = 0;
     for (WContent* c : page->content->findChildren<WContent*>())
@@ -220,7 +226,8 @@ int main(int argc, char** argv) {
                          while (!page->scroll->isVisible())
                              QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                          bench::Shown(window);
-                     }));
+                     }),
+                 "tree.filter_shown");
     CONFS = nullptr;
     return 0;
 }
