@@ -55,6 +55,9 @@ SSettings::SSettings(std::function<void(int, int)> setWindow, QWidget* parent)
                                        QStringLiteral("/player/help/setting")));
     });
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    // A field that does not fit beside its label in a narrow panel goes under it: in a long-worded
+    // language the page is otherwise wider than the panel, and its fields lose their start.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     form->setContentsMargins(15, 15, 15, 15);
     form->setHorizontalSpacing(15);
     form->setVerticalSpacing(10);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFormLayout>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSqlQuery>
 #include <QStyleOptionSlider>
@@ -258,6 +260,56 @@ private slots:
         QCOMPARE(Writes("pcache"), 2);
         QSqlQuery("DROP TRIGGER logged").exec();
         QSqlQuery("DROP TABLE writes").exec();
+    }
+
+    void everyControlInsideANarrowPanel_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("English") << "English" << Qt::LeftToRight;
+        QTest::newRow("Arabic") << "Arabic" << Qt::RightToLeft;
+        QTest::newRow("Farsi") << "Farsi" << Qt::RightToLeft;
+        QTest::newRow("Kurdi") << "Kurdi" << Qt::RightToLeft;
+    }
+
+    // In the panel's narrowest width, with the program's own look, no control of the page lies
+    // past either side of the panel, whatever the length of the language's words.
+    void everyControlInsideANarrowPanel() {
+        QFETCH(QString, language);
+        QFETCH(Qt::LayoutDirection, direction);
+        QVERIFY(QFontDatabase::addApplicationFont(":/font/fn.ttf") >= 0);
+        QVERIFY(QFontDatabase::addApplicationFont(":/font/fb.ttf") >= 0);
+        QTranslator catalogue;
+        QVERIFY(catalogue.load(":/qm/" + language));
+        QCoreApplication::installTranslator(&catalogue);
+        QFile style(qEnvironmentVariable("TARNEL_SOURCE_DIR") + "/resources/skin/style.qss");
+        QVERIFY(style.open(QIODevice::ReadOnly));
+        const QString sheet = qApp->styleSheet();
+        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        const QScopeGuard restore([&] {
+            page.reset();
+            qApp->setStyleSheet(sheet);
+            QCoreApplication::removeTranslator(&catalogue);
+        });
+        SSettings& s = Build();
+        s.setLayoutDirection(direction);
+        s.resize(340, 900);
+        auto* area = s.findChild<QScrollArea*>();
+        QVERIFY(area);
+        QTRY_COMPARE(s.width(), 340);
+        QApplication::processEvents();
+        const int right = area->viewport()->width();
+        for (QWidget* w : area->widget()->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                                     qobject_cast<QSlider*>(w)))
+                continue;
+            const QRect at(w->mapTo(area->viewport(), QPoint()), w->size());
+            QVERIFY2(at.left() >= 0 && at.right() < right,
+                     qPrintable(QString("%1 %2 at %3..%4 of %5")
+                                    .arg(w->metaObject()->className(), w->accessibleName())
+                                    .arg(at.left())
+                                    .arg(at.right())
+                                    .arg(right)));
+        }
     }
 
     void bufferLabelShowsItsValue_data() {
