@@ -79,7 +79,7 @@ class Private:
         r, w = os.pipe()
         # No reset when the last client leaves: the accessibility bus's address lives on the root
         # window, and the program's first start (the license import) ends before the second.
-        self.spawn(["Xvfb", "-displayfd", str(w), "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        self.spawn(["Xvfb", "-displayfd", str(w), "-noreset", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
                    pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         with os.fdopen(r) as f:
