@@ -52,6 +52,9 @@ services_stop() {
   _tarnel_services_pids=""
 }
 
+# The shell that sourced this file: in a subshell "( ... )" it is that subshell, not the shell
+# around it ($$ would be the outer one, which may live on for hours).
+_tarnel_services_owner=$BASHPID
 _tarnel_services_pids=""
 _tarnel_services_dir="$(mktemp -d "${TMPDIR:-/tmp}/tarnel-services.XXXXXX")"
 
@@ -79,7 +82,7 @@ if [ -n "$_tarnel_services_pids" ]; then
   # The watcher outlives nothing it serves: once the shell that sourced this is gone, so are they.
   (
     trap '' HUP INT
-    while kill -0 $$ 2>/dev/null; do sleep 1; done
+    while kill -0 "$_tarnel_services_owner" 2>/dev/null; do sleep 1; done
     # shellcheck disable=SC2086
     kill $_tarnel_services_pids 2>/dev/null
     rm -rf "$_tarnel_services_dir"
