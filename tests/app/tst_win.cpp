@@ -29,6 +29,8 @@
 #include "widgets/WPane.h"
 #include "widgets/WSlider.h"
 
+#include "support/OpenedUrls.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDesktopServices>
@@ -104,11 +106,7 @@ void CheckDescriptions(WPane* page, bool rtl) {
 
 class TestWin : public QObject {
     Q_OBJECT
-public Q_SLOTS:
-    void Opened(const QUrl& url) { opened = url; }
-
 private:
-    QUrl opened;
     World world;
 
     void Script(const QByteArray& update) { world.Script("{\"update\": \"" + update + "\"}"); }
@@ -434,10 +432,10 @@ private Q_SLOTS:
         QCOMPARE(error->Message()->text(), QString("Unknown error \u200E561\u200E-\u200E0\u200E occured."));
         QVERIFY(!win.CourseOpen());
         QVERIFY(win.Side()->isEnabled());
-        QDesktopServices::setUrlHandler("https", this, "Opened");
+        const OpenedUrls desktop;
         win.Support();
-        QDesktopServices::unsetUrlHandler("https");
-        QCOMPARE(opened.toString(),
+        QCOMPARE(desktop.urls.size(), 1);
+        QCOMPARE(desktop.urls[0].toString(),
                  QString("https://") + Edition::Current().supportHost + "/0aff00000000000000000000/" + kCid);
     }
 

@@ -29,6 +29,8 @@
 #include "widgets/WDialog.h"
 #include "widgets/WSlider.h"
 
+#include "support/OpenedUrls.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -151,12 +153,8 @@ const QByteArray kNothingSent = R"({"rules": [{"host": "dl", "stall_after": 0}]}
 
 class TestWinPlay : public QObject {
     Q_OBJECT
-public Q_SLOTS:
-    void Opened(const QUrl& url) { opened << url; }
 
-private:
     World world;
-    QList<QUrl> opened;
     QString longFile;
 
     QString Source(const QString& title) const { return title == "Long" ? longFile : world.medium; }
@@ -738,12 +736,10 @@ private Q_SLOTS:
         world.sim->ClearRequests();
 
         if (button == "Support") {
-            opened.clear();
-            QDesktopServices::setUrlHandler("https", this, "Opened");
+            const OpenedUrls desktop;
             QTest::mouseClick(pressed, Qt::LeftButton);
-            QDesktopServices::unsetUrlHandler("https");
-            QCOMPARE(opened, QList<QUrl>{QUrl(QString("https://") + Edition::Current().supportHost + "/" +
-                                              kLid + "/" + kCid)});
+            QCOMPARE(desktop.urls, QList<QUrl>{QUrl(QString("https://") + Edition::Current().supportHost +
+                                                    "/" + kLid + "/" + kCid)});
             QCOMPARE(reports.Starts(), starts);
             return;
         }

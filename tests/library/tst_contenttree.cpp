@@ -13,6 +13,8 @@
 #include "widgets/WDialog.h"
 #include "widgets/WLoad.h"
 
+#include "support/OpenedUrls.h"
+
 #include <QDesktopServices>
 #include <QGestureEvent>
 #include <QGraphicsOpacityEffect>
@@ -91,10 +93,6 @@ class TestContentTree : public QObject {
 
     Configs configs;
     QTemporaryDir data;
-    QStringList opened;
-
-public Q_SLOTS:
-    void recordUrl(const QUrl& url) { opened.append(url.toString()); }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -717,9 +715,7 @@ private Q_SLOTS:
 
     // A link clicked in a description reaches the desktop only for web pages and mail.
     void descriptionLinksGoThroughTheCheck() {
-        const QStringList schemes{"http", "https", "mailto", "file", "javascript", "ftp"};
-        for (const QString& scheme : schemes)
-            QDesktopServices::setUrlHandler(scheme, this, "recordUrl");
+        const OpenedUrls desktop({"http", "https", "mailto", "file", "javascript", "ftp"});
         Host host;
         host.Build(LoadCourse("texts.json"));
         host.Segment("Linked")->Build();
@@ -728,9 +724,7 @@ private Q_SLOTS:
         for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "https://example.org/x",
                                  "ftp://example.org/f", "mailto:a@example.org"})
             QMetaObject::invokeMethod(label, "linkActivated", Q_ARG(QString, link));
-        for (const QString& scheme : schemes)
-            QDesktopServices::unsetUrlHandler(scheme);
-        QCOMPARE(opened, (QStringList{"https://example.org/x", "mailto:a@example.org"}));
+        QCOMPARE(desktop.Texts(), (QStringList{"https://example.org/x", "mailto:a@example.org"}));
     }
 };
 

@@ -3,6 +3,8 @@
 #include "support/ReadingOrder.h"
 #include "ui/MError.h"
 
+#include "support/OpenedUrls.h"
+
 #include <QDesktopServices>
 #include <QIcon>
 #include <QLabel>
@@ -20,14 +22,6 @@ QImage Image(const QPixmap& pixmap) {
 const QChar kLrm(0x200E);
 
 } // namespace
-
-class UrlSink : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void Open(const QUrl& url) { urls << url; }
-};
 
 class TestMError : public QObject {
     Q_OBJECT
@@ -291,8 +285,7 @@ private Q_SLOTS:
         QFETCH(int, code);
         QFETCH(int, value);
         QFETCH(QString, path);
-        UrlSink sink;
-        QDesktopServices::setUrlHandler("https", &sink, "Open");
+        OpenedUrls sink;
         QWidget view;
         view.resize(600, 400);
         auto* error = new MError(&view);
@@ -300,7 +293,6 @@ private Q_SLOTS:
         view.show();
         error->Show(code, value, "C:");
         QTest::mouseClick(error->LinkButton(), Qt::LeftButton);
-        QDesktopServices::unsetUrlHandler("https");
         QCOMPARE(sink.urls.size(), 1);
         QCOMPARE(sink.urls[0].toString(), "https://" + Edition::Current().webHost + path);
     }

@@ -19,6 +19,8 @@
 #include "widgets/WLoad.h"
 #include "widgets/WLogo.h"
 
+#include "support/OpenedUrls.h"
+
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPointer>
@@ -47,14 +49,6 @@ struct BufferRef {
 } // namespace
 
 // Receives the addresses the view would open in the browser.
-class UrlSink : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void Open(const QUrl& url) { urls << url; }
-};
-
 class TestWMain : public QObject {
     Q_OBJECT
 
@@ -498,13 +492,11 @@ private Q_SLOTS:
     }
 
     void browserAddresses() {
-        UrlSink sink;
-        QDesktopServices::setUrlHandler("https", &sink, "Open");
+        OpenedUrls sink;
         WHead head;
         QTest::mouseClick(head.App(), Qt::LeftButton);
         MLoad load;
         load.HelpButton()->click();
-        QDesktopServices::unsetUrlHandler("https");
         QCOMPARE(sink.urls.size(), 2);
         QCOMPARE(sink.urls[0].toString(), "https://" + Edition::Current().webHost.mid(4) + "/");
         QCOMPARE(sink.urls[1].toString(), "https://" + Edition::Current().webHost + "/player/");

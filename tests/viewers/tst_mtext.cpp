@@ -1,6 +1,8 @@
 #include "app/Main.h"
 #include "library/MText.h"
 
+#include "support/OpenedUrls.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QScroller>
@@ -76,15 +78,6 @@ QPoint LinkPoint(MText* view) {
 }
 
 } // namespace
-
-// Receives what the desktop would be asked to open.
-class Desktop : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void Open(const QUrl& url) { urls << url; }
-};
 
 class TestMText : public QObject {
     Q_OBJECT
@@ -317,10 +310,7 @@ private Q_SLOTS:
     void links() {
         QFETCH(QString, href);
         QFETCH(bool, opened);
-        Desktop desktop;
-        const QStringList schemes{"http", "https", "mailto", "file", "ftp"};
-        for (const QString& s : schemes)
-            QDesktopServices::setUrlHandler(s, &desktop, "Open");
+        OpenedUrls desktop({"http", "https", "mailto", "file", "ftp"});
         MText* v = Make(600, 400);
         v->show();
         QVERIFY(QTest::qWaitForWindowExposed(v));
@@ -331,8 +321,6 @@ private Q_SLOTS:
         QVERIFY(v->viewport()->rect().contains(at));
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
         QTRY_COMPARE(clicked.size(), 1);
-        for (const QString& s : schemes)
-            QDesktopServices::unsetUrlHandler(s);
         QCOMPARE(desktop.urls.size(), opened ? 1 : 0);
         if (opened)
             QCOMPARE(desktop.urls.first(), QUrl(href));
