@@ -26,7 +26,9 @@ if [ $sanitize = 1 ]; then
   builds=$!
 fi
 status=0
-(cd "$dir" && ctest --output-on-failure -j"$(nproc)" "$@") || status=1
+# Twice as many tests as cores: most of them wait on sound played in real time, each with a sound
+# server of its own.
+(cd "$dir" && ctest --output-on-failure -j"$(($(nproc) * 2))" "$@") || status=1
 [ $sanitize = 1 ] || exit $status
 
 if ! wait $builds; then
