@@ -27,7 +27,7 @@
 #include "downloads/SDownloads.h"
 #include "downloads/WDownload.h"
 #include "library/ContentHost.h"
-#include "progressive/Rig.h"
+#include "playback/Rig.h"
 #include "support/Files.h"
 #include "support/MediaFixtures.h"
 #include "support/Timing.h"

@@ -1,4 +1,4 @@
-#include "Fixture.h"
+#include "SampleCourse.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,5 +1,5 @@
-#include "Fetch.h"
-#include "Fixture.h"
+#include "support/Fetch.h"
+#include "support/SampleCourse.h"
 
 #include "base/Network.h"
 #include "tools/tarnel-remote/Simulator.h"
