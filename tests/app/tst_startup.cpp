@@ -32,7 +32,6 @@
 
 namespace {
 
-
 struct Run {
     int status = -1;
     QString out;

@@ -1,5 +1,6 @@
 #include "base/Configs.h"
 #include "base/Database.h"
+#include "support/ScratchLibrary.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -36,16 +37,11 @@ QString StoredType(const QString& key) {
 
 class TestConfigs : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
+    ScratchLibrary library;
 
 private Q_SLOTS:
-    void init() {
-        qputenv("TARNEL_DATA_DIR", dir.path().toLocal8Bit());
-        QFile::remove(Database::FilePath());
-        QVERIFY(Database::Open());
-        Database::Schema();
-    }
-    void cleanup() { Database::Close(); }
+    void init() { QVERIFY2(library.Open(), qPrintable(library.Error())); }
+    void cleanup() { library.Close(); }
 
     void emptyTableGivesDefaults() {
         Configs c;

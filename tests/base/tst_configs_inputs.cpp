@@ -4,6 +4,7 @@
 #include "base/Configs.h"
 #include "base/Database.h"
 #include "settings/SSettings.h"
+#include "support/ScratchLibrary.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,19 +66,14 @@ QMap<QString, QString> Loaded(const Configs& c) {
 
 class TestConfigsInputs : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
+    ScratchLibrary library;
 
 private Q_SLOTS:
-    void init() {
-        qputenv("TARNEL_DATA_DIR", dir.path().toLocal8Bit());
-        QFile::remove(Database::FilePath());
-        QVERIFY(Database::Open());
-        Database::Schema();
-    }
+    void init() { QVERIFY2(library.Open(), qPrintable(library.Error())); }
     void cleanup() {
         delete CONFS;
         CONFS = nullptr;
-        Database::Close();
+        library.Close();
     }
 
     void impossibleValueLoadsSoundly_data() {

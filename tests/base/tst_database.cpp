@@ -1,4 +1,5 @@
 #include "base/Database.h"
+#include "support/SqlProbes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,11 +19,6 @@ QStringList Tables(const QSqlDatabase& db) {
     while (q.next())
         names << q.value(0).toString();
     return names;
-}
-
-int Count(const QString& sql) {
-    QSqlQuery q(sql);
-    return q.next() ? q.value(0).toInt() : -1;
 }
 
 // A database of the previous generation with two entries and two courses.

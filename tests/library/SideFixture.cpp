@@ -9,21 +9,16 @@
 #include "widgets/WDialog.h"
 #include "widgets/WLogo.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
-#include <QMenu>
-#include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
-#include <QTextDocumentFragment>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariant>
 #include <QtTest>
 
-Host::Host() : main(new WMain(this)), side(new WSide(this)) {
+PanelHost::PanelHost() : main(new WMain(this)), side(new WSide(this)) {
     // Laid out as the wide window lays them out.
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -33,21 +28,19 @@ Host::Host() : main(new WMain(this)), side(new WSide(this)) {
     side->setFixedWidth(350);
     resize(900, 600);
     main->Init(new MImage(main), new MText(main), new MExam(nullptr, main));
+    idle = [this] {
+        main->HideAll();
+        main->Logo()->show();
+    };
 }
 
-void Host::Idle() {
-    main->HideAll();
-    main->Logo()->show();
+bool PanelHost::ShowHome() {
+    side->Home();
+    show();
+    return QTest::qWaitForWindowExposed(this);
 }
 
-bool Host::DbError(const QSqlError& error) {
-    if (error.type() == QSqlError::NoError)
-        return false;
-    errors.append(error);
-    return true;
-}
-
-QStringList Host::Names() const {
+QStringList PanelHost::Names() const {
     QStringList names;
     const QLayout* box = side->courses->content->layout();
     for (int i = 0; box && i < box->count(); ++i)
@@ -56,14 +49,14 @@ QStringList Host::Names() const {
     return names;
 }
 
-WCourse* Host::Entry(const QString& name) const {
+WCourse* PanelHost::Entry(const QString& name) const {
     for (WCourse* entry : side->courses->content->findChildren<WCourse*>())
         if (entry->name == name)
             return entry;
     return nullptr;
 }
 
-WDialog* Host::Dialog() const {
+WDialog* PanelHost::Dialog() const {
     QList<WDialog*> open;
     for (WDialog* dialog : side->findChildren<WDialog*>())
         if (dialog->isVisible())
@@ -96,61 +89,4 @@ void AddCourse(const QByteArray& lid, const QByteArray& cid, const QString& name
     q.addBindValue(last);
     if (!q.exec())
         qFatal("courses insert: %s", qPrintable(q.lastError().text()));
-}
-
-int Count(const QString& sql) {
-    QSqlQuery q(sql);
-    return q.next() ? q.value(0).toInt() : -1;
-}
-
-QString DialogText(const WDialog* dialog) {
-    const auto* label = qobject_cast<const QLabel*>(dialog->Body());
-    return label ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : QString();
-}
-
-QStringList DialogButtons(const WDialog* dialog) {
-    QStringList texts;
-    for (QPushButton* button : dialog->findChildren<QPushButton*>())
-        texts.append(button->text());
-    return texts;
-}
-
-void Press(WDialog* dialog, const QString& button) {
-    for (QPushButton* b : dialog->findChildren<QPushButton*>())
-        if (b->text() == button) {
-            b->click();
-            return;
-        }
-    QFAIL(qPrintable("no button " + button));
-}
-
-QStringList WithPopup(const std::function<void()>& open, const std::function<void(QMenu*)>& act) {
-    QStringList texts{"<no menu>"};
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        poll.stop();
-        texts.clear();
-        for (QAction* action : menu->actions())
-            texts.append(action->text());
-        if (act)
-            act(menu);
-        menu->close();
-    });
-    poll.start();
-    open();
-    return texts;
-}
-
-QStringList Choose(const std::function<void()>& open, const QString& text) {
-    return WithPopup(open, [&](QMenu* menu) {
-        for (QAction* action : menu->actions())
-            if (action->text() == text) {
-                action->trigger();
-                return;
-            }
-    });
 }

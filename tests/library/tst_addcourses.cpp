@@ -1,4 +1,6 @@
 #include "SideFixture.h"
+#include "support/Gui.h"
+#include "support/ScratchLibrary.h"
 
 #include "app/Main.h"
 #include "base/Configs.h"
@@ -48,10 +50,10 @@ const QJsonArray kTwo{Course("aaaaaaaaaaaaaaaaaaaaaaaa", "Algebra"),
 class TestAddCourses : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> data;
+    ScratchLibrary library;
 
     QString Write(const QByteArray& bytes, const QString& name = "entry.license") {
-        const QString path = data->path() + "/" + name;
+        const QString path = library.Path() + "/" + name;
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             qFatal("cannot write %s", qPrintable(path));
@@ -60,32 +62,15 @@ class TestAddCourses : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        CONFS = new Configs;
-        Main::Look(*qApp);
-        Main::Translate("English");
-        Metrics::Init();
-        Icon::Fill();
-    }
+    void initTestCase() { gui::Start(gui::English | gui::Pages); }
 
-    void init() {
-        data = std::make_unique<QTemporaryDir>();
-        QVERIFY(data->isValid());
-        qputenv("TARNEL_DATA_DIR", data->path().toLocal8Bit());
-        QVERIFY(Database::Open());
-        Database::Schema();
-    }
+    void init() { QVERIFY2(library.Open(), qPrintable(library.Error())); }
 
-    void cleanup() {
-        Database::Close();
-        data.reset();
-    }
+    void cleanup() { library.Close(); }
 
     void emptyLibraryShowsTheAddingPage() {
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         SImport* page = host.side->adder;
         QVERIFY(page->isVisible());
         QVERIFY(host.side->courses->isHidden());
@@ -113,10 +98,8 @@ private Q_SLOTS:
 
     void otherPagesFromTheEmptyLibrary() {
         QFETCH(bool, downloads);
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         SImport* page = host.side->adder;
         (downloads ? page->download : page->setting)->click();
         QWidget* shown = downloads ? host.side->downloads : host.side->settings;
@@ -130,10 +113,8 @@ private Q_SLOTS:
     void reachedFromTheList() {
         AddEntry(QByteArray::fromHex(kLid));
         AddCourse(QByteArray::fromHex(kLid), QByteArray(12, 'c'), "alpha", {}, {}, 1);
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         host.side->courses->add->click();
         SImport* page = host.side->adder;
         QVERIFY(page->isVisible());
@@ -164,10 +145,8 @@ private Q_SLOTS:
             path = Write(LicenseJson(kTwo));
         else if (file == "bad")
             path = Write("<html>not json</html>");
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         SImport* page = host.side->adder;
         QWidget* owner = nullptr;
         page->chooseFile = [&](QWidget* parent) {
@@ -215,11 +194,9 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         QFETCH(QString, message);
         QFETCH(QStringList, listed);
-        const QString path = bytes.isEmpty() ? data->path() + "/missing.license" : Write(bytes);
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QString path = bytes.isEmpty() ? library.Path() + "/missing.license" : Write(bytes);
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         QCOMPARE(host.side->Import(path), ok);
         QCOMPARE(host.Names(), listed);
         QCOMPARE(host.side->courses->isVisible(), ok);
@@ -237,7 +214,7 @@ private Q_SLOTS:
     // The same file again adds nothing twice and keeps the list as it was.
     void importTwice() {
         const QString path = Write(LicenseJson(kTwo));
-        Host host;
+        PanelHost host;
         host.side->Home();
         QVERIFY(host.side->Import(path));
         QVERIFY(host.side->Import(path));
@@ -257,10 +234,8 @@ private Q_SLOTS:
         QFETCH(bool, opening);
         AddEntry(QByteArray::fromHex("ffffffffffffffffffffffff"));
         AddCourse(QByteArray::fromHex("ffffffffffffffffffffffff"), QByteArray(12, 'z'), "zoology", {}, {}, 1);
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         if (opening) {
             host.side->setEnabled(false);
         } else {

@@ -1,4 +1,7 @@
 #include "SideFixture.h"
+#include "support/Gui.h"
+#include "support/OpenedUrls.h"
+#include "support/ScratchLibrary.h"
 
 #include "app/Main.h"
 #include "base/Configs.h"
@@ -72,37 +75,22 @@ void MakeFile(const QString& path) {
 class TestCourseList : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> data;
-    QStringList urls;
-
-public Q_SLOTS:
-    void recordUrl(const QUrl& url) { urls.append(url.toString()); }
+    ScratchLibrary library;
+    std::unique_ptr<OpenedUrls> desktop;
 
 private Q_SLOTS:
     void initTestCase() {
-        CONFS = new Configs;
-        Main::Look(*qApp);
-        Main::Translate("English");
-        Metrics::Init();
-        Icon::Fill();
-        QDesktopServices::setUrlHandler("https", this, "recordUrl");
-        QDesktopServices::setUrlHandler("file", this, "recordUrl");
+        gui::Start(gui::English | gui::Pages);
+        desktop = std::make_unique<OpenedUrls>(QStringList{"https", "file"});
     }
 
     void init() {
-        data = std::make_unique<QTemporaryDir>();
-        QVERIFY(data->isValid());
-        qputenv("TARNEL_DATA_DIR", data->path().toLocal8Bit());
-        QVERIFY(Database::Open());
-        Database::Schema();
-        urls.clear();
+        QVERIFY2(library.Open(), qPrintable(library.Error()));
+        desktop->urls.clear();
         CONFS->ltr = true;
     }
 
-    void cleanup() {
-        Database::Close();
-        data.reset();
-    }
+    void cleanup() { library.Close(); }
 
     void listOrder_data() {
         QTest::addColumn<QList<QByteArray>>("entries");
@@ -135,10 +123,8 @@ private Q_SLOTS:
             const QVariant last = parts[2] == "-" ? QVariant() : QVariant(parts[2].toLongLong());
             AddCourse(parts[1] == "1" ? kL1 : kL2, Cid(++n), parts[0], {}, {}, last);
         }
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
 
         QCOMPARE(host.Names(), listed);
         QVERIFY(host.errors.isEmpty());
@@ -159,7 +145,7 @@ private Q_SLOTS:
     }
 
     void listPage() {
-        Host host;
+        PanelHost host;
         SCourses* list = host.side->courses;
         QCOMPARE(list->title->text(), QString("Courses List"));
         QVERIFY(list->back->isHidden());
@@ -181,10 +167,8 @@ private Q_SLOTS:
     void homeRebuilds() {
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "alpha", {}, {}, 100);
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         QPointer<WCourse> old = host.Entry("alpha");
         QVERIFY(old);
 
@@ -215,10 +199,8 @@ private Q_SLOTS:
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "alpha", {}, {}, 100);
         QVERIFY(QSqlQuery().exec("DROP TABLE licenses"));
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         QCOMPARE(host.errors.size(), 1);
         QCOMPARE(host.Names(), QStringList{});
         QVERIFY(host.side->courses->isHidden());
@@ -253,11 +235,9 @@ private Q_SLOTS:
             "<p>Two</p><p>paragraphs</p>"};
         for (int n = 0; n < descs.size(); ++n)
             AddCourse(kL1, Cid(n + 1), QString("course %1").arg(n), descs[n], {}, 100 - n);
-        Host host;
+        PanelHost host;
         host.side->setFixedWidth(width);
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(host.ShowHome());
         SCourses* list = host.side->courses;
         const int viewport = list->scroll->viewport()->width();
         QCoreApplication::sendPostedEvents();
@@ -306,7 +286,7 @@ private Q_SLOTS:
         CONFS->ltr = ltr;
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), name, desc, "/courses/x", 1);
-        Host host;
+        PanelHost host;
         host.side->Home();
         WCourse* entry = host.Entry(name.toLower());
         QVERIFY(entry);
@@ -355,7 +335,7 @@ private Q_SLOTS:
         AddCourse(kL1, Cid(1), "Alpha", "Absolute Basics", {}, 3);
         AddCourse(kL1, Cid(2), "Gamma", "<i>nothing</i> here", {}, 2);
         AddCourse(kL1, Cid(3), "Tabular", "", {}, 1);
-        Host host;
+        PanelHost host;
         host.side->Home();
         QLayout* box = host.side->courses->content->layout();
         const int items = box->count();
@@ -378,10 +358,8 @@ private Q_SLOTS:
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "Alpha", "Absolute Basics", {}, 2);
         AddCourse(kL1, Cid(2), "Gamma", "", {}, 1);
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         SCourses* list = host.side->courses;
         list->find->click();
         QTest::keyClicks(list->edit, "AB");
@@ -416,10 +394,8 @@ private Q_SLOTS:
         QFETCH(bool, menu);
         AddEntry(kL1);
         AddCourse(kL1, Cid(7), "alpha", {}, {}, 1);
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         host.side->courses->setEnabled(enabled); // the whole list, as while a course opens
         QObject* entry = host.Entry("alpha");    // the override through the public QObject::event
 
@@ -467,10 +443,8 @@ private Q_SLOTS:
         QFETCH(int, button);
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "alpha", "<a href='https://evil.example/'>Follow me</a>", {}, 1);
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         WCourse* entry = host.Entry("alpha");
         QLabel* target = onDesc ? entry->descLabel : entry->nameLabel;
         QObject* parent = nullptr;
@@ -482,16 +456,14 @@ private Q_SLOTS:
         QCOMPARE(texts == QStringList{"<no menu>"}, left);
         if (!left)
             QCOMPARE(parent, entry);
-        QVERIFY(urls.isEmpty());
+        QVERIFY(desktop->urls.isEmpty());
     }
 
     void tapAndHoldOpensTheMenu() {
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "alpha", "about", {}, 1);
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         WCourse* entry = host.Entry("alpha");
         QTouchDevice* finger = QTest::createTouchDevice();
         const QPoint spot = entry->nameLabel->mapTo(&host, QPoint(5, 5));
@@ -514,7 +486,7 @@ private Q_SLOTS:
     void menuEntries() {
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "alpha", {}, {}, 1);
-        Host host;
+        PanelHost host;
         host.side->Home();
         WCourse* entry = host.Entry("alpha");
         QObject* parent = nullptr;
@@ -551,10 +523,10 @@ private Q_SLOTS:
         QVERIFY(Edition::Current().supportHost != Edition::Current().webHost);
         AddEntry(kL1);
         AddCourse(kL1, QByteArray::fromHex("C0FFEE00000000000000ABAB"), "alpha", {}, {}, 1);
-        Host host;
+        PanelHost host;
         host.side->Home();
         Choose([&] { host.Entry("alpha")->Menu(QPoint(20, 20)); }, entry);
-        QCOMPARE(urls, QStringList{"https://" + site + tail});
+        QCOMPARE(desktop->Texts(), QStringList{"https://" + site + tail});
     }
 
     void showStorageLocation_data() {
@@ -565,24 +537,22 @@ private Q_SLOTS:
 
     void showStorageLocation() {
         QFETCH(bool, desktopOpens);
-        const QString path = data->path() + "/Courses/C# & <i>Basics</i>?";
+        const QString path = library.Path() + "/Courses/C# & <i>Basics</i>?";
         QVERIFY(QDir().mkpath(path));
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "alpha", {}, path, 1);
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         WCourse* entry = host.Entry("alpha");
         if (!desktopOpens)
             entry->openFolder = [this](const QUrl& url) {
-                urls.append(url.toString());
+                desktop->urls.append(url);
                 return false;
             };
         QGuiApplication::clipboard()->clear();
         Choose([&] { entry->Menu(QPoint(20, 20)); }, "Show Storage Location");
-        QCOMPARE(urls, QStringList{QUrl::fromLocalFile(path).toString()});
-        QCOMPARE(QUrl(urls.first()).toLocalFile(), path); // the whole name survives the trip
+        QCOMPARE(desktop->Texts(), QStringList{QUrl::fromLocalFile(path).toString()});
+        QCOMPARE(QUrl(desktop->Texts().first()).toLocalFile(), path); // the whole name survives the trip
 
         WDialog* dialog = host.Dialog();
         QCOMPARE(dialog != nullptr, !desktopOpens);
@@ -604,11 +574,11 @@ private Q_SLOTS:
 
     void changeStorageLocation() {
         QFETCH(QString, answer);
-        const QString before = data->path() + "/Courses/alpha";
+        const QString before = library.Path() + "/Courses/alpha";
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "alpha", {}, before, 2);
-        AddCourse(kL1, Cid(2), "beta", {}, data->path() + "/Courses/beta", 1);
-        Host host;
+        AddCourse(kL1, Cid(2), "beta", {}, library.Path() + "/Courses/beta", 1);
+        PanelHost host;
         host.side->Home();
         WCourse* entry = host.Entry("alpha");
         QStringList asked;
@@ -627,7 +597,7 @@ private Q_SLOTS:
         QVERIFY(rows.next());
         QCOMPARE(rows.value(1).toString(), after);
         QVERIFY(rows.next());
-        QCOMPARE(rows.value(1).toString(), data->path() + "/Courses/beta");
+        QCOMPARE(rows.value(1).toString(), library.Path() + "/Courses/beta");
     }
 
     void deleteFiles_data() {
@@ -643,8 +613,8 @@ private Q_SLOTS:
     void deleteFiles() {
         QFETCH(QString, button);
         QFETCH(bool, others);
-        const QString folder = data->path() + "/Courses/alpha";
-        const QString other = data->path() + "/Courses/beta";
+        const QString folder = library.Path() + "/Courses/alpha";
+        const QString other = library.Path() + "/Courses/beta";
         const QString video = "0123456789abcdef01234567", audio = "fedcba9876543210fedcba98";
         const QStringList course{video + ".vesk",  video + "L.vesk",        audio + ".vesk",
                                  "data/cover.jpg", "data/cover.jpg.Ab12Cd", "data/fig 1.png",
@@ -658,8 +628,8 @@ private Q_SLOTS:
             for (const QString& name : unrelated)
                 MakeFile(folder + "/" + name);
         // A link in place of a media file goes as a link; the file it points to is not the course's.
-        MakeFile(data->path() + "/outside.vesk");
-        QVERIFY(QFile::link(data->path() + "/outside.vesk", folder + "/" + audio + "L.vesk"));
+        MakeFile(library.Path() + "/outside.vesk");
+        QVERIFY(QFile::link(library.Path() + "/outside.vesk", folder + "/" + audio + "L.vesk"));
         MakeFile(other + "/" + video + ".vesk");
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "Alpha & <b>Co</b>", {}, folder, 2);
@@ -682,11 +652,9 @@ private Q_SLOTS:
         update.addBindValue(QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact)));
         update.addBindValue(Cid(1));
         QVERIFY(update.exec());
-        MakeFile(data->path() + "/Courses/escape.png");
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        MakeFile(library.Path() + "/Courses/escape.png");
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         WCourse* entry = host.Entry("alpha & <b>co</b>");
         Choose([&] { entry->Menu(QPoint(20, 20)); }, "Delete Files");
         WDialog* dialog = host.Dialog();
@@ -705,8 +673,8 @@ private Q_SLOTS:
         for (const QString& name : unrelated)
             QVERIFY2(QFile::exists(folder + "/" + name) == others, qPrintable(name));
         QCOMPARE(QFileInfo(folder + "/" + audio + "L.vesk").isSymLink(), !removes);
-        QVERIFY(QFile::exists(data->path() + "/outside.vesk"));
-        QVERIFY(QFile::exists(data->path() + "/Courses/escape.png"));
+        QVERIFY(QFile::exists(library.Path() + "/outside.vesk"));
+        QVERIFY(QFile::exists(library.Path() + "/Courses/escape.png"));
         QCOMPARE(QDir(folder).exists(), others || !removes);
         QVERIFY(QFile::exists(other + "/" + video + ".vesk"));
         QCOMPARE(Count("SELECT COUNT(*) FROM courses"), 2);
@@ -729,7 +697,7 @@ private Q_SLOTS:
         QFETCH(QString, where);
         QFETCH(bool, refused);
         const QByteArray home = qgetenv("HOME");
-        const QString fakeHome = data->path() + "/home";
+        const QString fakeHome = library.Path() + "/home";
         qputenv("HOME", fakeHome.toLocal8Bit());
         const QString media = "0123456789abcdef01234567.vesk";
         MakeFile(fakeHome + "/notes.txt");
@@ -742,7 +710,7 @@ private Q_SLOTS:
         else if (where == "storage")
             path = License::StorageRoot();
         else if (where == "missing")
-            path = data->path() + "/gone";
+            path = library.Path() + "/gone";
         if (where == "home" || where == "storage")
             MakeFile(QDir(path).absoluteFilePath(media));
         AddEntry(kL1);
@@ -750,10 +718,8 @@ private Q_SLOTS:
         QSqlQuery update(
             "UPDATE courses SET data = '[{\"type\": \"vid\", \"_id\": \"0123456789abcdef01234567\"}]'");
         QVERIFY(update.isActive());
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         Choose([&] { host.Entry("alpha")->Menu(QPoint(20, 20)); }, "Delete Files");
         WDialog* dialog = host.Dialog();
         qputenv("HOME", home);
@@ -792,17 +758,15 @@ private Q_SLOTS:
         QFETCH(QString, lang);
         QFETCH(QString, where);
         const QByteArray home = qgetenv("HOME");
-        const QString fakeHome = data->path() + "/home";
+        const QString fakeHome = library.Path() + "/home";
         qputenv("HOME", fakeHome.toLocal8Bit());
         MakeFile(fakeHome + "/notes.txt");
         const QString path = where == "root" ? "/" : where == "relative" ? "Courses/alpha/" : fakeHome + "/";
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "alpha", {}, path, 1);
         std::unique_ptr<QTranslator> catalogue(Main::Translate(lang));
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         Choose([&] { host.Entry("alpha")->Menu(QPoint(20, 20)); },
                QCoreApplication::translate("WCourse", "Delete Files"));
         WDialog* dialog = host.Dialog();
@@ -830,7 +794,7 @@ private Q_SLOTS:
     void deleteCourse() {
         QFETCH(QString, button);
         QFETCH(bool, removes);
-        const QString folder = data->path() + "/Courses/alpha";
+        const QString folder = library.Path() + "/Courses/alpha";
         MakeFile(folder + "/0123.vesk");
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "Alpha & <b>Co</b>", {}, folder, 2);
@@ -841,10 +805,8 @@ private Q_SLOTS:
         queued.addBindValue(Cid(1));
         queued.addBindValue(QByteArray(12, 'm'));
         QVERIFY(queued.exec());
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         QPointer<WCourse> entry = host.Entry("alpha & <b>co</b>");
         Choose([&] { entry->Menu(QPoint(20, 20)); }, "Delete Course");
         WDialog* dialog = host.Dialog();
@@ -876,10 +838,8 @@ private Q_SLOTS:
     void deletingTheLastCourseLeadsToAdding() {
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "alpha", {}, {}, 1);
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         Choose([&] { host.Entry("alpha")->Menu(QPoint(20, 20)); }, "Delete Course");
         Press(host.Dialog(), "Delete Course");
         QTRY_VERIFY(host.side->adder->isVisible());
@@ -897,10 +857,8 @@ private Q_SLOTS:
         QFETCH(QString, page);
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "alpha", {}, {}, 1);
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         WMain* main = host.main;
         main->Logo()->hide();
         main->Foot()->show();
@@ -928,10 +886,8 @@ private Q_SLOTS:
     }
 
     void settingsFromDownloads() {
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         host.side->Download();
         host.side->Setting();
         QVERIFY(host.side->settings->isVisible());
@@ -942,10 +898,8 @@ private Q_SLOTS:
     void installedPagesReplaceTheEmptyOnes() {
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "alpha", {}, {}, 1);
-        Host host;
-        host.side->Home();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PanelHost host;
+        QVERIFY(host.ShowHome());
         QPointer<QWidget> empty = host.side->downloads;
         auto* real = new WPane;
         host.side->SetDownloads(real);

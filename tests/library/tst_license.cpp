@@ -2,6 +2,9 @@
 #include "base/Configs.h"
 #include "base/Database.h"
 #include "library/License.h"
+#include "support/Gui.h"
+#include "support/ScratchLibrary.h"
+#include "support/SqlProbes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,24 +31,14 @@ QByteArray LicenseJson(const QJsonArray& courses, const QJsonObject& user = {{"c
         .toJson();
 }
 
-int Count(const QString& sql) {
-    QSqlQuery q(sql);
-    return q.next() ? q.value(0).toInt() : -1;
-}
-
-QVariant Value(const QString& sql) {
-    QSqlQuery q(sql);
-    return q.next() ? q.value(0) : QVariant();
-}
-
 } // namespace
 
 class TestLicense : public QObject {
     Q_OBJECT
-    QTemporaryDir* dir = nullptr;
+    ScratchLibrary library;
 
     QString Write(const QByteArray& bytes) {
-        const QString path = dir->path() + "/entry.license";
+        const QString path = library.Path() + "/entry.license";
         QFile f(path);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(bytes);
@@ -53,21 +46,9 @@ class TestLicense : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        CONFS = new Configs;
-        Main::Look(*qApp);
-        Main::Translate("English");
-    }
-    void init() {
-        dir = new QTemporaryDir;
-        qputenv("TARNEL_DATA_DIR", dir->path().toLocal8Bit());
-        QVERIFY(Database::Open());
-        Database::Schema();
-    }
-    void cleanup() {
-        Database::Close();
-        delete dir;
-    }
+    void initTestCase() { gui::Start(gui::English); }
+    void init() { QVERIFY2(library.Open(), qPrintable(library.Error())); }
+    void cleanup() { library.Close(); }
 
     void badFilesChangeNothing_data() {
         QTest::addColumn<QByteArray>("bytes");
@@ -104,7 +85,7 @@ private Q_SLOTS:
     }
 
     void missingFileIsReported() {
-        const QString message = License::Import(dir->path() + "/nothing.license");
+        const QString message = License::Import(library.Path() + "/nothing.license");
         // The system's reason is Latin text set into a translated message: it comes wrapped in marks.
         QVERIFY2(message.startsWith("The license file could not be opened: \u200E"), qPrintable(message));
         QVERIFY2(message.endsWith(QChar(0x200E)), qPrintable(message));
@@ -119,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(Value("SELECT lid FROM licenses").toByteArray(), QByteArray::fromHex(kLid));
         QCOMPARE(Value("SELECT user FROM licenses").toByteArray(), QByteArray(R"({"confs":1})"));
         QCOMPARE(Count("SELECT COUNT(*) FROM courses WHERE sync = 0 AND data = '[]'"), 2);
-        const QString root = dir->path() + "/Courses/";
+        const QString root = library.Path() + "/Courses/";
         QCOMPARE(Value(QString("SELECT path FROM courses WHERE cid = x'%1'").arg(kCid1)).toString(),
                  root + "Intro Video Audio");
         // A name with nothing usable left falls back to the course identifier.
@@ -182,7 +163,7 @@ private Q_SLOTS:
                  QString());
         QCOMPARE(Count("SELECT COUNT(*) FROM courses"), 3);
         QCOMPARE(Count("SELECT COUNT(DISTINCT path) FROM courses"), 3);
-        const QString root = dir->path() + "/Courses/Same";
+        const QString root = library.Path() + "/Courses/Same";
         QCOMPARE(Value(QString("SELECT path FROM courses WHERE cid = x'%1'").arg(cids[0])).toString(), root);
         QCOMPARE(Value(QString("SELECT path FROM courses WHERE cid = x'%1'").arg(cids[1])).toString(),
                  root + " (aaaaaaaa)");

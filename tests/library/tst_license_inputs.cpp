@@ -6,6 +6,8 @@
 #include "base/Configs.h"
 #include "base/Database.h"
 #include "library/License.h"
+#include "support/Gui.h"
+#include "support/ScratchLibrary.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -99,7 +101,7 @@ QString DumpFolder(const QString& root) {
 
 class TestLicenseInputs : public QObject {
     Q_OBJECT
-    QTemporaryDir* data = nullptr;   // TARNEL_DATA_DIR
+    ScratchLibrary library;
     QTemporaryDir* inputs = nullptr; // where the files to import are made
 
     QString Write(const QByteArray& bytes, const QString& name = "entry.license") {
@@ -144,19 +146,12 @@ class TestLicenseInputs : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        CONFS = new Configs;
-        Main::Look(*qApp);
-        Main::Translate("English");
-    }
+    void initTestCase() { gui::Start(gui::English); }
     void init() {
-        data = new QTemporaryDir;
         inputs = new QTemporaryDir;
-        qputenv("TARNEL_DATA_DIR", data->path().toLocal8Bit());
-        QVERIFY(Database::Open());
-        // Still a real file, only without waiting for the disk: a few hundred rows each make one.
-        QSqlQuery("PRAGMA synchronous = OFF");
-        Database::Schema();
+        QVERIFY2(library.Open(), qPrintable(library.Error()));
+        // A few hundred rows each make one.
+        library.NoWaits();
         // Something to lose: an entry with a course, a queued file and a resume point.
         QSqlQuery q;
         QVERIFY(q.exec(QString("INSERT INTO licenses (lid, user, info) VALUES (x'%1', '{\"exams\":[\"e\"]}', "
@@ -165,15 +160,14 @@ private Q_SLOTS:
         QVERIFY(q.exec(QString("INSERT INTO courses (lid, cid, data, info, path, sync, star, last) VALUES "
                                "(x'%1', x'%2', '[]', '{\"name\":\"Kept course\"}', '%3/Courses/Kept course', "
                                "5, 1, 9)")
-                           .arg(kKeptLid, kKeptCid, data->path())));
+                           .arg(kKeptLid, kKeptCid, library.Path())));
         QVERIFY(q.exec(QString("INSERT INTO downloads (lid, cid, mid, low) VALUES (x'%1', x'%2', x'01', 0)")
                            .arg(kKeptLid, kKeptCid)));
         QVERIFY(q.exec("INSERT INTO metas (id, key, num) VALUES (x'01', 0, 33)"));
     }
     void cleanup() {
-        Database::Close();
+        library.Close();
         delete inputs;
-        delete data;
     }
 
     // Bytes that are not a whole, well-formed license.
@@ -263,10 +257,10 @@ private Q_SLOTS:
         const QString path = Write(bytes);
         QVERIFY(!path.isEmpty());
         const QString db = DumpDatabase();
-        const QString folder = DumpFolder(data->path());
+        const QString folder = DumpFolder(library.Path());
         QCOMPARE(License::Import(path), message);
         QCOMPARE(DumpDatabase(), db);
-        QCOMPARE(DumpFolder(data->path()), folder);
+        QCOMPARE(DumpFolder(library.Path()), folder);
         QVERIFY(!QFileInfo::exists(License::StorageRoot()));
     }
 
@@ -291,11 +285,11 @@ private Q_SLOTS:
         const QString path = Make(kind);
         QVERIFY2(!path.isEmpty() || kind == "empty name", qPrintable(kind));
         const QString db = DumpDatabase();
-        const QString folder = DumpFolder(data->path());
+        const QString folder = DumpFolder(library.Path());
         const QString shown = License::Import(path);
         QVERIFY2(shown.startsWith(message), qPrintable(shown));
         QCOMPARE(DumpDatabase(), db);
-        QCOMPARE(DumpFolder(data->path()), folder);
+        QCOMPARE(DumpFolder(library.Path()), folder);
     }
 
     void unreadableFileChangesNothing() {

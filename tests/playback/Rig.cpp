@@ -28,18 +28,15 @@ QByteArray FileHash(const QString& path) {
 Rig::Rig() : configs(std::make_unique<Configs>()) {
     CONFS = configs.get();
     CONFS->pcache = 1;
-    if (!root.isValid() || !folder.isValid()) {
+    if (!folder.isValid()) {
         problem = QStringLiteral("no temporary folder");
         return;
     }
     courseFolder = folder.path();
-    const Edition hosts = Edition::Load(QString());
-    sim = std::make_unique<remote::Simulator>(hosts, root.path());
-    problem = sim->Start();
+    problem = net.Start();
     if (!problem.isEmpty())
         return;
-    edition = hosts;
-    edition.proxy = QStringLiteral("http://127.0.0.1:%1").arg(sim->Port());
+    const Edition edition = Hosts();
 
     decoder = std::make_unique<Decoder>();
     decoder->GetDownloader()->Configure(edition);
@@ -59,11 +56,15 @@ Rig::~Rig() {
 }
 
 bool Rig::Publish(const QString& source) {
-    const QString dir = root.filePath(QStringLiteral("%1/%2").arg(kLid, kCid));
-    const QString target = dir + QLatin1Char('/') + medium.FileName(false);
-    QDir().mkpath(dir);
+    const QString target = net.Served(kLid, kCid) + QLatin1Char('/') + medium.FileName(false);
     QFile::remove(target);
     return QFile::copy(source, target);
+}
+
+Edition Rig::Hosts() const {
+    Edition through = net.hosts;
+    through.proxy = net.edition.proxy;
+    return through;
 }
 
 QString Rig::LocalPath() const {
@@ -85,13 +86,13 @@ void Rig::Play(int mask, int declared, bool nullAudio, int start) {
 
 void Rig::Clear() {
     Recorder::Clear();
-    sim->ClearRequests();
-    sim->SetScript(remote::Script());
+    net.sim->ClearRequests();
+    net.sim->SetScript(remote::Script());
 }
 
 QVector<remote::Request> Rig::Delivery() const {
     QVector<remote::Request> out;
-    for (const remote::Request& r : sim->Requests())
+    for (const remote::Request& r : net.sim->Requests())
         if (r.role == remote::Role::Delivery)
             out.append(r);
     return out;
@@ -100,15 +101,13 @@ QVector<remote::Request> Rig::Delivery() const {
 QString Rig::Url(int host, qint64 bytes, int r) const {
     return QStringLiteral("http://dl%1.%2/%3/%4/%5?bytes=%6&r=%7&f=3&v=32")
         .arg(host)
-        .arg(edition.cdnDomain, QLatin1String(kLid), QLatin1String(kCid), medium.FileName(false))
+        .arg(net.hosts.cdnDomain, QLatin1String(kLid), QLatin1String(kCid), medium.FileName(false))
         .arg(bytes)
         .arg(r);
 }
 
 void Rig::Script(const QByteArray& json) {
-    QString error;
-    const remote::Script s = remote::Script::FromJson(QByteArray(json).replace('\'', '"'), &error);
+    const QString error = net.Script(json);
     if (!error.isEmpty())
         qFatal("bad script in the test itself: %s", qPrintable(error));
-    sim->SetScript(s);
 }

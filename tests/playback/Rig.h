@@ -10,6 +10,7 @@
 #include "base/Edition.h"
 #include "playback/Decoder.h"
 #include "support/Recorder.h"
+#include "support/SimWorld.h"
 #include "tools/tarnel-remote/Simulator.h"
 
 class Configs;
@@ -31,8 +32,7 @@ public:
 
     Decoder& D() { return *decoder; }
     Configs& Settings() { return *configs; }
-    remote::Simulator& Sim() { return *sim; }
-    const Edition& Hosts() const { return edition; }
+    remote::Simulator& Sim() { return *net.sim; }
 
     // Puts `source` on the delivery network as the medium; false on failure.
     bool Publish(const QString& source);
@@ -54,12 +54,13 @@ public:
     void Script(const QByteArray& json);
 
 private:
+    // The hosts through the simulator's proxy, in plain http: no CA of its own to trust.
+    Edition Hosts() const;
+
     QString problem;
-    QTemporaryDir root;   // what the simulator serves
     QTemporaryDir folder; // the course folder
     QString courseFolder;
-    std::unique_ptr<remote::Simulator> sim;
-    Edition edition;
+    SimWorld net;
     std::unique_ptr<Configs> configs;
     std::unique_ptr<Decoder> decoder;
     Medium medium;

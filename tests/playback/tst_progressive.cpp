@@ -90,12 +90,7 @@ void TstProgressive::initTestCase() {
     const fixtures::Fixture a = fixtures::MakeFixture(dir.path(), s);
     QVERIFY2(a.Ok(), qPrintable(a.error));
     // Grain defeats compression: several MiB in a few seconds, so waits for a MiB happen mid-file.
-    s.seconds = 8;
-    s.width = 640;
-    s.height = 360;
-    s.noise = 30;
-    s.crf = 16;
-    const fixtures::Fixture b = fixtures::MakeFixture(dir.path(), s);
+    const fixtures::Fixture b = fixtures::MakeFixture(dir.path(), fixtures::Grainy(8));
     QVERIFY2(b.Ok(), qPrintable(b.error));
     small = a.vesk;
     big = b.vesk;

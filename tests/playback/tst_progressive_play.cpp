@@ -41,12 +41,7 @@ void TstProgressivePlay::initTestCase() {
     // An idle null sink runs ahead of the wall clock; a quiet low-latency stream keeps it in step.
     keepAlive.start(QStringLiteral("pacat"), {"--latency-msec=20", "--raw", "/dev/zero"});
     QVERIFY(keepAlive.waitForStarted(timing::Scaled(30000)));
-    fixtures::Source s;
-    s.seconds = 8;
-    s.width = 640;
-    s.height = 360;
-    s.noise = 30;
-    s.crf = 16;
+    const fixtures::Source s = fixtures::Grainy(8);
     const fixtures::Fixture f = fixtures::MakeFixture(dir.path(), s);
     QVERIFY2(f.Ok(), qPrintable(f.error));
     source = f.vesk;

@@ -153,11 +153,7 @@ void TestVeskReader::headerStreams() {
 }
 
 void TestVeskReader::audioOnlyHasOneStream() {
-    VeskBuilder b;
-    b.hasVideo = 0;
-    b.seconds = 3;
-    for (int i = 0; i < 9; ++i)
-        b.Audio(VeskBuilder::Payload(20, i));
+    const VeskBuilder b = VeskBuilder::AudioOnly(3, 9, 20);
     MemoryInput in(b.Build());
     VeskReader r;
     QCOMPARE(r.ReadHeader(in.Context()), 0);
@@ -319,11 +315,7 @@ void TestVeskReader::shortReadRetriesSamePacket_data() {
 
 void TestVeskReader::shortReadRetriesSamePacket() {
     QFETCH(int, buffer);
-    VeskBuilder b;
-    b.hasVideo = 0;
-    b.seconds = 1;
-    for (int i = 0; i < 3; ++i)
-        b.Audio(VeskBuilder::Payload(400, i));
+    const VeskBuilder b = VeskBuilder::AudioOnly(1, 3, 400);
     const QByteArray file = b.Build();
     const int64_t second = b.Head().size() + 401;
     const int64_t third = second + 401;
@@ -366,11 +358,7 @@ void TestVeskReader::shortReadRetriesSamePacket() {
 }
 
 void TestVeskReader::failedSeekRetriesSamePacket() {
-    VeskBuilder b;
-    b.hasVideo = 0;
-    b.seconds = 1;
-    for (int i = 0; i < 40; ++i)
-        b.Audio(VeskBuilder::Payload(1000, i));
+    const VeskBuilder b = VeskBuilder::AudioOnly(1, 40, 1000);
     MemoryInput in(b.Build(), 4096);
     VeskReader r;
     QCOMPARE(r.ReadHeader(in.Context()), 0);

@@ -1,6 +1,7 @@
 // Seeking: the audio-only rule, the forward/backward/nearest keyframe rules with their tail
 // fallback, end of file and seeking again, on hand-laid containers and on packed media.
 #include "playback/VeskReader.h"
+#include "support/Files.h"
 #include "support/MediaFixtures.h"
 #include "support/MemoryInput.h"
 #include "support/VeskBuilder.h"
@@ -59,6 +60,16 @@ void ExpectNext(VeskReader& r, const VeskBuilder& b, int ordinal) {
              b.entries[size_t(ordinal)].data.mid(1));
     QCOMPARE(pkt.p->pts, r.EntryAt(uint32_t(ordinal)).timestamp);
 }
+
+// A file vesk-pack wrote, read from memory.
+struct PackedFile {
+    explicit PackedFile(const QString& path) : in(files::ReadAll(path)) {}
+    // Reads the header; false when the file is missing or the reader refuses it.
+    bool Open() { return reader.ReadHeader(in.Context()) == 0; }
+
+    MemoryInput in;
+    VeskReader reader;
+};
 
 } // namespace
 
@@ -183,11 +194,7 @@ void TestVeskSeek::audioOnly() {
     QFETCH(qint64, ts);
     QFETCH(int, flags);
     QFETCH(int, expect);
-    VeskBuilder b;
-    b.hasVideo = 0;
-    b.seconds = 10;
-    for (int i = 0; i < 100; ++i)
-        b.Audio(VeskBuilder::Payload(6, i));
+    const VeskBuilder b = VeskBuilder::AudioOnly(10, 100, 6);
     MemoryInput in(b.Build());
     VeskReader r;
     QVERIFY(OpenAt(r, in, cur));
@@ -276,11 +283,9 @@ void TestVeskSeek::packedVideoLandsOnKeyframes() {
     s.gop = 25;
     const fixtures::Fixture f = fixtures::MakeFixture(dir.path(), s);
     QVERIFY2(f.Ok(), qPrintable(f.error));
-    QFile file(f.vesk);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    MemoryInput in(file.readAll());
-    VeskReader r;
-    QCOMPARE(r.ReadHeader(in.Context()), 0);
+    PackedFile packed(f.vesk);
+    QVERIFY(packed.Open());
+    VeskReader& r = packed.reader;
     const int total = int(r.EntryCount());
     int keyframes = 0;
     for (int j = 0; j < total; ++j)
@@ -318,11 +323,9 @@ void TestVeskSeek::packedAudioOnlySetsNextPacket() {
     QVERIFY(dir.isValid());
     const fixtures::Fixture f = fixtures::MakeFixture(dir.path(), 5, false);
     QVERIFY2(f.Ok(), qPrintable(f.error));
-    QFile file(f.vesk);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    MemoryInput in(file.readAll());
-    VeskReader r;
-    QCOMPARE(r.ReadHeader(in.Context()), 0);
+    PackedFile packed(f.vesk);
+    QVERIFY(packed.Open());
+    VeskReader& r = packed.reader;
     QCOMPARE(r.Context()->nb_streams, 1u);
     const int64_t d = r.AudioPacketDuration();
     PacketHolder pkt;
