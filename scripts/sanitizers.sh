@@ -29,7 +29,10 @@ source "$root/scripts/services.sh"
 # them all (the process then exits with the sanitizer's code).
 # ThreadSanitizer writes its reports to files that tsan_triage.py then sorts: races inside the
 # uninstrumented libraries are listed, races in our code fail the run.
-export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 abort_on_error=1 detect_stack_use_after_return=1 fast_unwind_on_malloc=0"
+# Allocations are traced by frame pointers (fast, and what our code and the tests are built with);
+# a trace ends where it enters a library built without them, Qt's among them, so the suppressions
+# also name the library or function where such a trace stops.
+export ASAN_OPTIONS="detect_leaks=1 halt_on_error=1 abort_on_error=1 detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 
@@ -46,7 +49,10 @@ build_kind() {
     asan) flags=address,undefined ;;
   esac
   echo "== $kind: configure and build ($dir)"
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_SANITIZE="$flags" >/dev/null ||
+  # -O1 and line tables only (-g1): the reports keep their file and line, and the compiler spends
+  # half the time it needs for -O2 with full debug information.
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_SANITIZE="$flags" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null ||
     { echo "configure failed"; return 1; }
   local targets
   mapfile -t targets < <(engine_targets "$dir")

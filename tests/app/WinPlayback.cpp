@@ -7,12 +7,14 @@
 #include "library/WSide.h"
 #include "playback/Decoder.h"
 #include "support/MediaFixtures.h"
+#include "ui/MLoad.h"
 #include "ui/WMain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLabel>
 #include <QTest>
 
 #include <algorithm>
@@ -59,6 +61,25 @@ bool OpenCourse(Win& win) {
                            Scaled(10000));
 }
 
+QString CoursePage(const Win& win, bool passes) {
+    const SCourse* page = win.Side()->course;
+    QList<WContent*> contents = page->content->findChildren<WContent*>();
+    std::sort(contents.begin(), contents.end(),
+              [](WContent* a, WContent* b) { return a->number < b->number; });
+    QStringList parts{page->title->text()};
+    for (WContent* c : contents) {
+        const auto* exam = qobject_cast<WExam*>(c);
+        parts << QString::number(c->number) + " " + c->name + (passes && exam && exam->passed ? "+" : "");
+    }
+    return parts.join(" | ");
+}
+
+bool OpenAndSettle(Win& win) {
+    win.Course(Id(kLid), Id(kCid));
+    return QTest::qWaitFor([&win] { return win.Side()->course->isVisible(); }, Scaled(5000)) &&
+           QTest::qWaitFor([&win] { return !win.Main()->Load()->Shown(); }, Scaled(5000));
+}
+
 bool Place(const WMedia* m, const QString& source, int percent) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -94,19 +115,11 @@ QString AddLong(World& world, QString* file) {
     if (!f.Ok())
         return f.error;
     *file = f.vesk;
-    QJsonObject course = world.Course();
-    QJsonArray data = course.value("data").toArray();
-    data.insert(2, QJsonObject{{"type", "vid"},
-                               {"_id", kLong},
-                               {"name", "Long"},
-                               {"stat", 1},
-                               {"time", 45000},
-                               {"size", QJsonArray{int(QFileInfo(*file).size()), 0}},
-                               {"cdn", QJsonArray{1, 0}},
-                               {"items", QJsonArray()}});
-    course["data"] = data;
-    course["revision"] = 4243;
-    return world.WriteCourse(course) ? QString() : QStringLiteral("course description");
+    const QJsonObject item{{"type", "vid"},           {"_id", kLong},
+                           {"name", "Long"},          {"stat", 1},
+                           {"time", 45000},           {"size", QJsonArray{int(QFileInfo(*file).size()), 0}},
+                           {"cdn", QJsonArray{1, 0}}, {"items", QJsonArray()}};
+    return world.InsertItems(2, {item}, 4243) ? QString() : QStringLiteral("course description");
 }
 
 } // namespace

@@ -41,6 +41,12 @@ public:
 WMedia* Entry(Win& win, const QString& title);
 // Opens the course of `World` and waits until its tree and picture are shown.
 bool OpenCourse(Win& win);
+// "Title | 1 name | 2 exam+": the course page's title and its contents by number; with `passes`, an
+// exam the user document marks passed ends in "+".
+QString CoursePage(const Win& win, bool passes);
+// Opens the course of `World` and waits until its page is shown and the player's loading overlay
+// has gone.
+bool OpenAndSettle(Win& win);
 // Puts the first `percent` per cent of `source` in place of the medium's file.
 bool Place(const WMedia* m, const QString& source, int percent);
 // Opens the course unless it is open, puts `percent` of `source` in place of the medium's file and

@@ -46,23 +46,25 @@ QVariant Entry(const QString& column) {
     return Value(QString("SELECT %1 FROM licenses WHERE lid = x'%2'").arg(column, kLid));
 }
 
-bool Exec(const QString& sql, const QVariantList& values) {
-    QSqlQuery q;
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    return q.exec();
-}
-
-QVariant Value(const QString& sql) {
-    QSqlQuery q(sql);
-    return q.next() ? q.value(0) : QVariant();
-}
-
 bool World::WriteCourse(const QJsonObject& description) {
     course = description;
     return WriteFile(Root() + "/" + kLid + "/" + kCid + ".json", Json(description));
+}
+
+bool World::InsertItems(int at, const QJsonArray& items, int revision) {
+    QJsonObject description = course;
+    QJsonArray data = description.value("data").toArray();
+    for (int i = 0; i < items.size(); ++i)
+        data.insert(at + i, items.at(i));
+    description["data"] = data;
+    description["revision"] = revision;
+    return WriteCourse(description);
+}
+
+bool World::Fresh() {
+    Script("{}");
+    sim->ClearRequests();
+    return Exec("DELETE FROM uploads") && Exec("DELETE FROM metas");
 }
 
 void World::Script(const QByteArray& scriptJson) {

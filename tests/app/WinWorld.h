@@ -2,10 +2,12 @@
 
 // One course on a remote simulator and in a real database, shared by the window tests.
 
+#include "support/SqlProbes.h"
 #include "support/Timing.h"
 #include "tools/tarnel-remote/Simulator.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
@@ -28,13 +30,10 @@ extern const char kGated[]; // "Gated": behind the exam "Quiz"
 
 bool WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray Json(const QJsonObject& o);
-QVariant Value(const QString& sql);
 QByteArray Id(const char* hex);
 // A column of the test course's row, and of its library entry's row.
 QVariant Column(const QString& column, const char* cid = kCid);
 QVariant Entry(const QString& column);
-// Runs `sql` with `values` bound in order; false when it fails.
-bool Exec(const QString& sql, const QVariantList& values = {});
 
 template <typename T> T* Find(QWidget* root) {
     const QList<T*> all = root->findChildren<T*>();
@@ -47,9 +46,19 @@ class World {
 public:
     // Empty on success, else what went wrong.
     QString Setup();
+    // The same for a test case's start: false when it failed, and `problem` says why.
+    bool Ready() {
+        problem = Setup();
+        return problem.isEmpty();
+    }
     void Script(const QByteArray& scriptJson);
     // The course description the service answers with, written into the simulator's folder.
     bool WriteCourse(const QJsonObject& description);
+    // The same with `items` put into its contents at `at`, as revision `revision`.
+    bool InsertItems(int at, const QJsonArray& items, int revision);
+    // What a test starts from: the script empty, no requests seen, no reports queued and no
+    // resume points or exam times stored.
+    bool Fresh();
     QJsonObject Course() const { return course; }
     QString Root() const { return dir.path() + "/remote"; }
     QString Path() const { return dir.path(); }
@@ -58,6 +67,7 @@ public:
     QTranslator* english = nullptr; // the interface catalogue every window test starts with
     QString medium;
     int mediumSize = 0;
+    QString problem;
 
 private:
     QTemporaryDir dir;

@@ -50,18 +50,12 @@ class TestCourseSession : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        const QString error = world.Setup();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
+    void initTestCase() { QVERIFY2(world.Ready(), qPrintable(world.problem)); }
 
     void cleanupTestCase() { world.sim.reset(); }
 
     void init() {
-        world.Script("{}");
-        world.sim->ClearRequests();
-        QVERIFY(Exec("DELETE FROM uploads"));
-        QVERIFY(Exec("DELETE FROM metas"));
+        QVERIFY(world.Fresh());
         QVERIFY(Exec("UPDATE courses SET last = NULL"));
         dbErrors.clear();
     }

@@ -28,8 +28,7 @@ class TestPlaybackSession : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const QString error = world.Setup();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(world.Ready(), qPrintable(world.problem));
         clip.id = Id(kVid);
         clip.size[0] = world.mediumSize;
         clip.cdn[0] = 1;

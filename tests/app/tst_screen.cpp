@@ -67,10 +67,7 @@ class TestScreen : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        const QString error = world.Setup();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
+    void initTestCase() { QVERIFY2(world.Ready(), qPrintable(world.problem)); }
 
     void cleanupTestCase() { world.sim.reset(); }
 

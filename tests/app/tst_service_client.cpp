@@ -21,10 +21,6 @@ namespace {
 
 const QByteArray kMid = QByteArray::fromHex("0123456789abcdef01234567");
 
-int Rows(const QString& sql) {
-    return Value(sql).toInt();
-}
-
 QList<remote::Request> Posts(World& world, int kind) {
     QList<remote::Request> found;
     for (const remote::Request& r : world.sim->Requests())
@@ -47,19 +43,11 @@ class TestServiceClient : public QObject {
     World world;
 
 private Q_SLOTS:
-    void initTestCase() {
-        const QString error = world.Setup();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
+    void initTestCase() { QVERIFY2(world.Ready(), qPrintable(world.problem)); }
 
     void cleanupTestCase() { world.sim.reset(); }
 
-    void init() {
-        world.Script("{}");
-        world.sim->ClearRequests();
-        QVERIFY(Exec("DELETE FROM uploads"));
-        QVERIFY(Exec("DELETE FROM metas"));
-    }
+    void init() { QVERIFY(world.Fresh()); }
 
     void numbersAreBigEndian() {
         QCOMPARE(ServiceClient::Number<qint16>(300), QByteArray::fromHex("012c"));
@@ -73,10 +61,10 @@ private Q_SLOTS:
         client.SetCourse(Id(kLid), Id(kCid));
         // The service reads a report's item first: 12 bytes.
         client.Report(110, kMid + "payload", false);
-        QCOMPARE(Rows("SELECT COUNT(*) FROM uploads"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM uploads"), 1);
         const QByteArray framed = QByteArray("\x6e\x02") + Id(kLid) + Id(kCid) + kMid + "payload";
         QCOMPARE(Value("SELECT body FROM uploads").toByteArray(), framed);
-        QTRY_COMPARE_WITH_TIMEOUT(Rows("SELECT COUNT(*) FROM uploads"), 0, Scaled(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(Count("SELECT COUNT(*) FROM uploads"), 0, Scaled(5000));
         const QList<remote::Request> sent = Posts(world, 110);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().body, framed);
@@ -89,11 +77,11 @@ private Q_SLOTS:
             closing.SetCourse(Id(kLid), Id(kCid));
             closing.Report(111, kMid + "result", true);
         }
-        QCOMPARE(Rows("SELECT COUNT(*) FROM uploads"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM uploads"), 1);
         QCOMPARE(Posts(world, 111).size(), 0);
         ServiceClient next;
         next.SendStored();
-        QTRY_COMPARE_WITH_TIMEOUT(Rows("SELECT COUNT(*) FROM uploads"), 0, Scaled(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(Count("SELECT COUNT(*) FROM uploads"), 0, Scaled(5000));
         QCOMPARE(Posts(world, 111).size(), 1);
         QCOMPARE(Posts(world, 111).first().body,
                  QByteArray("\x6f\x02") + Id(kLid) + Id(kCid) + kMid + "result");
@@ -105,7 +93,7 @@ private Q_SLOTS:
         Finished done(client.Net());
         client.Report(110, kMid, false);
         QTRY_COMPARE_WITH_TIMEOUT(done.spy.count(), 1, Scaled(5000));
-        QCOMPARE(Rows("SELECT COUNT(*) FROM uploads"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM uploads"), 1);
     }
 
     void updateCheck_data() {
@@ -192,9 +180,9 @@ private Q_SLOTS:
         for (const WatchHistory::Span& s : spans)
             payload += ServiceClient::Number<qint16>(s.first) + ServiceClient::Number<qint16>(s.second);
         if (spans.isEmpty()) {
-            QCOMPARE(Rows("SELECT COUNT(*) FROM uploads"), 0);
+            QCOMPARE(Count("SELECT COUNT(*) FROM uploads"), 0);
         } else {
-            QCOMPARE(Rows("SELECT COUNT(*) FROM uploads"), 1);
+            QCOMPARE(Count("SELECT COUNT(*) FROM uploads"), 1);
             QCOMPARE(Value("SELECT body FROM uploads").toByteArray(),
                      QByteArray("\x6e\x02") + Id(kLid) + Id(kCid) + payload);
         }
@@ -213,11 +201,11 @@ private Q_SLOTS:
             killed.Played(10, false);
             killed.Keep(kMid);
         }
-        QCOMPARE(Rows("SELECT COUNT(*) FROM metas WHERE key = 2"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM metas WHERE key = 2"), 1);
         WatchHistory::Recover();
         WatchHistory::Recover();
-        QCOMPARE(Rows("SELECT COUNT(*) FROM metas"), 0);
-        QCOMPARE(Rows("SELECT COUNT(*) FROM uploads"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM metas"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM uploads"), 1);
         QCOMPARE(Value("SELECT body FROM uploads").toByteArray(),
                  QByteArray("\x6e\x02") + Id(kLid) + Id(kCid) + kMid + QByteArray::fromHex("00000002"));
 
@@ -229,7 +217,7 @@ private Q_SLOTS:
         stopped.Played(20, false);
         stopped.Finish(kMid, true, true);
         WatchHistory::Recover();
-        QCOMPARE(Rows("SELECT COUNT(*) FROM uploads"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM uploads"), 1);
         QCOMPARE(Value("SELECT body FROM uploads").toByteArray().right(4), QByteArray::fromHex("00000004"));
     }
 };

@@ -112,10 +112,7 @@ private:
     void Script(const QByteArray& update) { world.Script("{\"update\": \"" + update + "\"}"); }
 
 private Q_SLOTS:
-    void initTestCase() {
-        const QString error = world.Setup();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
+    void initTestCase() { QVERIFY2(world.Ready(), qPrintable(world.problem)); }
 
     void cleanupTestCase() { world.sim.reset(); }
 

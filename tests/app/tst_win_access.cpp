@@ -110,29 +110,20 @@ class TestWinAccess : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const QString error = world.Setup();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(world.Ready(), qPrintable(world.problem));
         // A text and an exam whose question and options are markup, ahead of the gating quiz.
-        QJsonObject course = world.Course();
-        QJsonArray data = course.value("data").toArray();
-        data.insert(2, QJsonObject{{"type", "txt"},
-                                   {"_id", kText},
-                                   {"name", "Notes"},
-                                   {"stat", 1},
-                                   {"time", 1},
-                                   {"text", "<p>Read this first.</p>"}});
-        data.insert(3, QJsonObject{{"type", "exm"},
-                                   {"_id", kCheck},
-                                   {"name", "Check"},
-                                   {"stat", 1},
-                                   {"exam", QJsonObject{{"mark", 50}, {"time", 0}, {"wait", 0}}},
-                                   {"items", QJsonArray{QJsonObject{{"_id", "dddddddddddddddddddddd01"},
-                                                                    {"desc", "Pick <b>one</b>"},
-                                                                    {"opts", QJsonArray{"<b>bold</b> choice",
-                                                                                        "plain choice"}}}}}});
-        course["data"] = data;
-        course["revision"] = 4250;
-        QVERIFY(world.WriteCourse(course));
+        const QJsonObject text{{"type", "txt"}, {"_id", kText}, {"name", "Notes"},
+                               {"stat", 1},     {"time", 1},    {"text", "<p>Read this first.</p>"}};
+        const QJsonObject exam{
+            {"type", "exm"},
+            {"_id", kCheck},
+            {"name", "Check"},
+            {"stat", 1},
+            {"exam", QJsonObject{{"mark", 50}, {"time", 0}, {"wait", 0}}},
+            {"items", QJsonArray{QJsonObject{{"_id", "dddddddddddddddddddddd01"},
+                                             {"desc", "Pick <b>one</b>"},
+                                             {"opts", QJsonArray{"<b>bold</b> choice", "plain choice"}}}}}};
+        QVERIFY(world.InsertItems(2, {text, exam}, 4250));
     }
 
     void cleanupTestCase() { world.sim.reset(); }

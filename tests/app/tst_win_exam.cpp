@@ -265,8 +265,7 @@ class TestWinExam : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        const QString error = world.Setup();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(world.Ready(), qPrintable(world.problem));
         QJsonObject course = world.Course();
         const QJsonArray base = course.value("data").toArray();
         QJsonArray wide = Questions(5, 3, 2);

@@ -1,5 +1,6 @@
 // Opening a course in the main window: the refresh against the simulated service, what the
 // database keeps of each answer, what the window shows, and the watch reports that outlive it.
+#include "WinPlayback.h"
 #include "WinWorld.h"
 #include "app/ServiceClient.h"
 #include "app/Win.h"
@@ -75,19 +76,8 @@ qint64 SyncOf(const remote::Request& refresh) {
     return value;
 }
 
-// "Title | 1 name | 2 exam+": the course page's title and its contents by number, an exam the
-// user document marks passed with "+".
 QString Page(const Win& win) {
-    const SCourse* page = win.Side()->course;
-    QList<WContent*> contents = page->content->findChildren<WContent*>();
-    std::sort(contents.begin(), contents.end(),
-              [](WContent* a, WContent* b) { return a->number < b->number; });
-    QStringList parts{page->title->text()};
-    for (WContent* c : contents) {
-        const auto* exam = qobject_cast<WExam*>(c);
-        parts << QString::number(c->number) + " " + c->name + (exam && exam->passed ? "+" : "");
-    }
-    return parts.join(" | ");
+    return CoursePage(win, true);
 }
 
 WCourse* ListEntry(const Win& win, const char* cid) {
@@ -157,17 +147,9 @@ private:
                                  Scaled(5000));
     }
 
-    // Opens the course and waits until its page and its picture are done.
-    void OpenAndSettle(Win& win) {
-        win.Course(Id(kLid), Id(kCid));
-        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Load()->Shown(), Scaled(5000));
-    }
-
 private Q_SLOTS:
     void initTestCase() {
-        const QString error = world.Setup();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(world.Ready(), qPrintable(world.problem));
         proxy = qgetenv("https_proxy");
         // The entry gains a second course, served like the first.
         const QJsonObject other{{"name", "Other course"}, {"desc", "<p>o</p>"}};
@@ -311,7 +293,7 @@ private Q_SLOTS:
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
 
         Win win;
-        OpenAndSettle(win);
+        QVERIFY(OpenAndSettle(win));
         const QList<remote::Request> refreshes = Sent(*world.sim, 11);
         QCOMPARE(refreshes.size(), 1);
         QCOMPARE(SyncOf(refreshes.first()), kStoredSync);
@@ -353,7 +335,7 @@ private Q_SLOTS:
         else
             world.Script(R"({"rules": [{"host": "service", "path": "/", "drop_after": 0}]})");
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
-        OpenAndSettle(win);
+        QVERIFY(OpenAndSettle(win));
 
         QVERIFY(failure != 0);
         MError* error = win.Main()->Error();
@@ -379,7 +361,7 @@ private Q_SLOTS:
         Win win;
         StartupSent();
         world.Script(R"({"rules": [{"host": "service", "path": "/", "drop_after": 0, "count": 1}]})");
-        OpenAndSettle(win);
+        QVERIFY(OpenAndSettle(win));
         MError* error = win.Main()->Error();
         QVERIFY(error->isVisible());
         QVERIFY(error->RetryCourse()->isVisible());
@@ -449,7 +431,7 @@ private Q_SLOTS:
         QVERIFY(Exec("UPDATE courses SET last = 1 WHERE cid = ?", {Id(kCid)}));
         Win win;
         QCOMPARE(FirstListed(win), Id(kOther));
-        OpenAndSettle(win);
+        QVERIFY(OpenAndSettle(win));
         QCOMPARE(Column("sync").toLongLong(), 987654321012LL);
         win.CourseClose();
         QVERIFY(!win.CourseOpen());
@@ -478,7 +460,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(world.Path() + "/moved"));
         QVERIFY(Exec("UPDATE courses SET path = ? WHERE cid = ?", {moved, Id(kCid)}));
         Win win;
-        OpenAndSettle(win);
+        QVERIFY(OpenAndSettle(win));
         QVERIFY(QFileInfo(moved + "/data").isDir());
         // The course picture went into the new folder.
         QVERIFY(QFileInfo(moved + "/data/cover.jpg").size() > 0);
@@ -576,7 +558,7 @@ private Q_SLOTS:
         QByteArray stored;
         {
             Win win;
-            OpenAndSettle(win);
+            QVERIFY(OpenAndSettle(win));
             WMedia* clip = win.Side()->course->content->findChild<WMedia*>();
             QVERIFY(clip);
             if (!QFileInfo::exists(clip->File(0)))

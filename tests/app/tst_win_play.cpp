@@ -163,6 +163,13 @@ class TestWinPlay : public QObject {
         return PlayEntry(win, reports, title, Source(title), percent);
     }
 
+    // Plays "Clip" and puts the first `percent` per cent of "Long" in place; "Long", or null when
+    // either failed.
+    WMedia* ClipThenLong(Win& win, Reports& reports, int percent) {
+        WMedia* other = Play(win, reports, "Clip") ? Entry(win, "Long") : nullptr;
+        return other && Place(other, longFile, percent) ? other : nullptr;
+    }
+
     // The course open in `win`, its clip half on disk, the download queue running all day with a
     // minute's pause before each retry, and a delivery network that drops every answer; null when
     // any of it failed.
@@ -266,10 +273,8 @@ private Q_SLOTS:
     void secondMediumStopsTheFirstAndStoresItsPosition() {
         Win win;
         Reports reports(win.GetDecoder());
-        WMedia* clip = Play(win, reports, "Clip");
-        QVERIFY(clip);
-        WMedia* other = Entry(win, "Long");
-        QVERIFY(other && Place(other, longFile, 100));
+        WMedia* other = ClipThenLong(win, reports, 100);
+        QVERIFY(other);
         WSlider* slider = win.Main()->Foot()->Position();
         QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 3, Scaled(10000));
         const int p = slider->value();
@@ -291,10 +296,8 @@ private Q_SLOTS:
     void reportsOfALeftRunStayWithIt() {
         Win win;
         Reports reports(win.GetDecoder());
-        WMedia* clip = Play(win, reports, "Clip");
-        QVERIFY(clip);
-        WMedia* other = Entry(win, "Long");
-        QVERIFY(other && Place(other, longFile, 1)); // it waits for data and reports nothing
+        WMedia* other = ClipThenLong(win, reports, 1); // it waits for data and reports nothing
+        QVERIFY(other);
         Store(kLong, 10);
         WSlider* slider = win.Main()->Foot()->Position();
         QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 1, Scaled(10000));

@@ -1,6 +1,7 @@
 // Course refresh answers from the simulated service that are malformed one field at a time: the
 // course still opens with what the library holds, and what the answer cannot say (a description
 // of the wrong shape, an entry description that is no object) leaves the stored rows as they were.
+#include "WinPlayback.h"
 #include "WinWorld.h"
 #include "app/ServiceClient.h"
 #include "app/Win.h"
@@ -49,14 +50,7 @@ QString Sec(qint64 revision, int padding = 12) {
 }
 
 QString Page(const Win& win) {
-    const SCourse* page = win.Side()->course;
-    QList<WContent*> contents = page->content->findChildren<WContent*>();
-    std::sort(contents.begin(), contents.end(),
-              [](WContent* a, WContent* b) { return a->number < b->number; });
-    QStringList parts{page->title->text()};
-    for (WContent* c : contents)
-        parts << QString::number(c->number) + " " + c->name;
-    return parts.join(" | ");
+    return CoursePage(win, false);
 }
 
 const QJsonObject kStoredInfo{{"name", "Stored course"}, {"desc", "<p>kept</p>"}, {"img", "cover.jpg"}};
@@ -85,17 +79,8 @@ class TestWinRefresh : public QObject {
 
     QString AnswerFile() const { return world.Root() + "/" + kLid + "/" + kCid + ".answer"; }
 
-    void OpenAndSettle(Win& win) {
-        win.Course(Id(kLid), Id(kCid));
-        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(!win.Main()->Load()->Shown(), Scaled(5000));
-    }
-
 private Q_SLOTS:
-    void initTestCase() {
-        const QString error = world.Setup();
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
+    void initTestCase() { QVERIFY2(world.Ready(), qPrintable(world.problem)); }
     void init() {
         world.Script("{}");
         world.sim->ClearRequests();
@@ -210,7 +195,7 @@ private Q_SLOTS:
         const QString path = Column("path").toString();
 
         Win win;
-        OpenAndSettle(win);
+        QVERIFY(OpenAndSettle(win));
         QVERIFY(win.CourseOpen());
         QVERIFY(win.Side()->isEnabled());
         QVERIFY(!win.Main()->Error()->isVisible()); // the service answered: nothing to report
@@ -233,7 +218,7 @@ private Q_SLOTS:
         win.CourseClose();
         QVERIFY(!win.CourseOpen());
         world.Script(R"({"rules": [{"host": "service", "path": "/", "drop_after": 0}]})");
-        OpenAndSettle(win);
+        QVERIFY(OpenAndSettle(win));
         QVERIFY(win.CourseOpen());
         if (!page.isEmpty())
             QCOMPARE(Page(win), page);
@@ -268,7 +253,7 @@ private Q_SLOTS:
                                               {"sec", Sec(5000)},
                                               {"lcn", QJsonObject{{"data", kServiceUser}}}})));
         Win win;
-        OpenAndSettle(win);
+        QVERIFY(OpenAndSettle(win));
         QVERIFY(win.CourseOpen());
         QCOMPARE(win.Main()->DefaultPicture(), QString());
         for (const remote::Request& r : world.sim->Requests())

@@ -27,9 +27,12 @@
 #include "downloads/SDownloads.h"
 #include "downloads/WDownload.h"
 #include "library/ContentHost.h"
-#include "progressive/Rig.h"
+#include "playback/Rig.h"
 #include "support/Files.h"
 #include "support/MediaFixtures.h"
+#include "support/ScratchLibrary.h"
+#include "support/SimWorld.h"
+#include "support/SqlProbes.h"
 #include "support/Timing.h"
 
 namespace {
@@ -295,43 +298,32 @@ void TstFaultSchedules::progressive() {
 }
 
 QString TstFaultSchedules::Background(const Schedule& s) {
-    QTemporaryDir data, root, folder;
-    if (!data.isValid() || !root.isValid() || !folder.isValid())
+    QTemporaryDir folder;
+    SimWorld net;
+    if (!folder.isValid())
         return QStringLiteral("no temporary folder");
-    qputenv("TARNEL_DATA_DIR", data.path().toUtf8());
-    const Edition hosts = Edition::Load(QString());
-    remote::Simulator sim(hosts, root.path());
-    const QString problem = sim.Start();
+    const QString problem = net.Start();
     if (!problem.isEmpty())
         return problem;
-    Edition edition = hosts;
-    edition.proxy = QStringLiteral("http://127.0.0.1:%1").arg(sim.Port());
-    edition.caFile = sim.CaFile();
-    const QString served = root.filePath(QString::fromLatin1(kLid.toHex() + '/' + kCid.toHex()));
-    QDir().mkpath(served);
+    const Edition edition = net.edition;
+    const QString served = net.Served(kLid.toHex(), kCid.toHex());
     const auto name = [](int n) { return QString::fromLatin1(Mid(n).toHex()) + QStringLiteral(".vesk"); };
     for (int n = 1; n <= kFiles; ++n)
         files::WriteAll(served + QLatin1Char('/') + name(n), Content(n));
-    QString error;
-    sim.SetScript(remote::Script::FromJson(s.Json(), &error));
+    const QString error = net.Script(s.Json());
     if (!error.isEmpty())
         return QStringLiteral("bad schedule: ") + error;
 
     Configs configs;
     CONFS = &configs;
-    if (!Database::Open())
+    ScratchLibrary library;
+    if (!library.Open())
         return QStringLiteral("no database");
-    const auto closeDatabase = qScopeGuard([] {
-        Database::Close();
+    const auto closeDatabase = qScopeGuard([&library] {
+        library.Close();
         CONFS = nullptr;
     });
-    Database::Schema();
-    QSqlQuery course;
-    course.prepare("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, '{}', ?)");
-    course.addBindValue(kLid);
-    course.addBindValue(kCid);
-    course.addBindValue(folder.path());
-    course.exec();
+    Exec("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, '{}', ?)", {kLid, kCid, folder.path()});
     QString verdict;
     {
         SDownloads queue;
@@ -368,7 +360,7 @@ QString TstFaultSchedules::Background(const Schedule& s) {
         if (!QTest::qWaitFor(done, Scaled(240000)))
             verdict = QStringLiteral("the queue neither finished nor failed after 240 s");
         QMap<QByteArray, QSet<int>> answered; // per file
-        for (const remote::Request& r : sim.Requests())
+        for (const remote::Request& r : net.sim->Requests())
             if (r.role == remote::Role::Delivery)
                 answered[r.path.section('/', -1).toLatin1()].insert(r.status);
         for (int n = 1; n <= kFiles && verdict.isEmpty(); ++n) {

@@ -14,6 +14,7 @@
 #include "base/Edition.h"
 #include "downloads/SDownloader.h"
 #include "support/Files.h"
+#include "support/SimWorld.h"
 #include "support/Timing.h"
 #include "tools/tarnel-remote/Simulator.h"
 
@@ -78,40 +79,33 @@ private:
     void Script(const QByteArray& json);
     QString Local() const { return folder.filePath(kName); }
 
-    QTemporaryDir root;
+    SimWorld net;
     QTemporaryDir folder;
-    std::unique_ptr<remote::Simulator> sim;
-    Edition edition;
     std::unique_ptr<SDownloader> d;
     QByteArray served;
     QVector<Report> reports;
 };
 
 void TstSDownloader::initTestCase() {
-    QVERIFY(root.isValid() && folder.isValid());
-    const Edition hosts = Edition::Load(QString());
-    sim = std::make_unique<remote::Simulator>(hosts, root.path());
-    const QString problem = sim->Start();
+    QVERIFY(folder.isValid());
+    const QString problem = net.Start();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    edition = hosts;
-    edition.proxy = QStringLiteral("http://127.0.0.1:%1").arg(sim->Port());
-    edition.caFile = sim->CaFile();
     served.resize(kSize);
     QRandomGenerator gen(32);
     for (char& c : served)
         c = static_cast<char>(gen.generate());
-    const QString dir = root.filePath(QStringLiteral("%1/%2").arg(kLid, kCid));
-    QVERIFY(QDir().mkpath(dir));
+    const QString dir = net.Served(kLid, kCid);
+    QVERIFY(QDir(dir).exists());
     QVERIFY(files::WriteAll(dir + QLatin1Char('/') + kName, served));
 }
 
 void TstSDownloader::init() {
     QFile::remove(Local());
     reports.clear();
-    sim->ClearRequests();
-    sim->SetScript(remote::Script());
+    net.sim->ClearRequests();
+    net.sim->SetScript(remote::Script());
     d = std::make_unique<SDownloader>();
-    d->Configure(edition);
+    d->Configure(net.edition);
     d->SetRetryPause(200);
     connect(d.get(), &SDownloader::Reported, this, [this](int entry, double progress, int code, int detail) {
         reports.append({entry, progress, code, detail});
@@ -124,7 +118,7 @@ void TstSDownloader::cleanup() {
 }
 
 void TstSDownloader::Start(const QString& path, int size, int entry) {
-    const QString url = QStringLiteral("http%1://dl%2.") + edition.cdnDomain +
+    const QString url = QStringLiteral("http%1://dl%2.") + net.edition.cdnDomain +
                         QStringLiteral("/%1/%2/%3").arg(kLid, kCid, kName);
     d->Start(url, path, size, entry);
 }
@@ -144,17 +138,15 @@ const Report* TstSDownloader::Final() const {
 QVector<remote::Request> TstSDownloader::Delivery() const {
     QVector<remote::Request> out;
     // The fetches themselves; an https one is also recorded as the CONNECT that opened its tunnel.
-    for (const remote::Request& r : sim->Requests())
+    for (const remote::Request& r : net.sim->Requests())
         if (r.role == remote::Role::Delivery && r.method == QLatin1String("GET"))
             out.append(r);
     return out;
 }
 
 void TstSDownloader::Script(const QByteArray& json) {
-    QString error;
-    const remote::Script s = remote::Script::FromJson(QByteArray(json).replace('\'', '"'), &error);
+    const QString error = net.Script(json);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    sim->SetScript(s);
 }
 
 void TstSDownloader::completeFileMakesNoRequest_data() {
@@ -473,7 +465,7 @@ void TstSDownloader::writeFailureEndsTheFileOnlyWhenStopped() {
 void TstSDownloader::realPauseBeforeARetry() {
     d.reset();
     d = std::make_unique<SDownloader>();
-    d->Configure(edition);
+    d->Configure(net.edition);
     connect(d.get(), &SDownloader::Reported, this, [this](int entry, double progress, int code, int detail) {
         reports.append({entry, progress, code, detail});
     });

@@ -23,6 +23,9 @@
 #include "downloads/WDownload.h"
 #include "library/ContentHost.h"
 #include "support/Files.h"
+#include "support/ScratchLibrary.h"
+#include "support/SimWorld.h"
+#include "support/SqlProbes.h"
 #include "support/Timing.h"
 #include "support/Volume.h"
 #include "tools/tarnel-remote/Simulator.h"
@@ -105,6 +108,8 @@ private slots:
 private:
     // A queue page on the test database whose clock reads `at` today.
     SDownloads& Queue();
+    // The same with its window open all day.
+    SDownloads& Running();
     void At(const QTime& at) { now = QDateTime(QDate(2026, 12, 15), at); }
     int Insert(int n, const QString& name = QString());
     QueuedFile Queued(int n, int id, const QString& name = QString()) const;
@@ -112,11 +117,9 @@ private:
     QString Local(int n) const { return folder.filePath(FileName(n)); }
     int Stored() const;
 
-    QTemporaryDir data;
-    QTemporaryDir root;
+    ScratchLibrary library;
+    SimWorld net;
     QTemporaryDir folder;
-    std::unique_ptr<remote::Simulator> sim;
-    Edition edition;
     std::unique_ptr<Configs> configs;
     std::unique_ptr<SDownloads> queue;
     QDateTime now;
@@ -124,17 +127,12 @@ private:
 
 void TstSDownloads::initTestCase() {
     Q_INIT_RESOURCE(tarnel);
-    QVERIFY(data.isValid() && root.isValid() && folder.isValid());
-    qputenv("TARNEL_DATA_DIR", data.path().toUtf8());
-    const Edition hosts = Edition::Load(QString());
-    sim = std::make_unique<remote::Simulator>(hosts, root.path());
-    const QString problem = sim->Start();
+    QVERIFY(folder.isValid());
+    QVERIFY2(library.Open(), qPrintable(library.Error()));
+    const QString problem = net.Start();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    edition = hosts;
-    edition.proxy = QStringLiteral("http://127.0.0.1:%1").arg(sim->Port());
-    edition.caFile = sim->CaFile();
-    const QString dir = root.filePath(QString::fromLatin1(kLid.toHex() + '/' + kCid.toHex()));
-    QVERIFY(QDir().mkpath(dir));
+    const QString dir = net.Served(kLid.toHex(), kCid.toHex());
+    QVERIFY(QDir(dir).exists());
     for (int n = 1; n <= 4; ++n)
         QVERIFY(files::WriteAll(dir + QLatin1Char('/') + FileName(n), Content(n)));
     configs = std::make_unique<Configs>();
@@ -142,19 +140,13 @@ void TstSDownloads::initTestCase() {
 }
 
 void TstSDownloads::init() {
-    QFile::remove(Database::FilePath());
-    QVERIFY(Database::Open());
-    Database::Schema();
-    QSqlQuery course;
-    course.prepare("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, '{}', ?)");
-    course.addBindValue(kLid);
-    course.addBindValue(kCid);
-    course.addBindValue(folder.path());
-    QVERIFY(course.exec());
+    QVERIFY2(library.Reopen(), qPrintable(library.Error()));
+    QVERIFY(Exec("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, '{}', ?)",
+                 {kLid, kCid, folder.path()}));
     for (int n = 1; n <= 4; ++n)
         QFile::remove(Local(n));
-    sim->ClearRequests();
-    sim->SetScript(remote::Script());
+    net.sim->ClearRequests();
+    net.sim->SetScript(remote::Script());
     At(QTime(10, 0));
 }
 
@@ -165,10 +157,16 @@ void TstSDownloads::cleanup() {
 
 SDownloads& TstSDownloads::Queue() {
     queue = std::make_unique<SDownloads>();
-    queue->Downloader()->Configure(edition);
+    queue->Downloader()->Configure(net.edition);
     queue->Downloader()->SetRetryPause(200);
     queue->SetClock([this] { return now; });
     return *queue;
+}
+
+SDownloads& TstSDownloads::Running() {
+    SDownloads& s = Queue();
+    s.Set(0, 24);
+    return s;
 }
 
 int TstSDownloads::Insert(int n, const QString& name) {
@@ -195,15 +193,12 @@ QueuedFile TstSDownloads::Queued(int n, int id, const QString& name) const {
 }
 
 void TstSDownloads::Script(const QByteArray& json) {
-    QString error;
-    const remote::Script s = remote::Script::FromJson(QByteArray(json).replace('\'', '"'), &error);
+    const QString error = net.Script(json);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    sim->SetScript(s);
 }
 
 int TstSDownloads::Stored() const {
-    QSqlQuery q("SELECT COUNT(*) FROM downloads");
-    return q.next() ? q.value(0).toInt() : -1;
+    return Count("SELECT COUNT(*) FROM downloads");
 }
 
 void TstSDownloads::storedRowsAreListedInTableOrder() {
@@ -302,8 +297,7 @@ void TstSDownloads::pauseButtonShowsWhatAClickDoes() {
 }
 
 void TstSDownloads::queuedFilesAreFetchedOneAfterAnother() {
-    SDownloads& s = Queue();
-    s.Set(0, 24);
+    SDownloads& s = Running();
     for (int n = 1; n <= 3; ++n) {
         const int id = Insert(n);
         s.Add(Queued(n, id));
@@ -316,7 +310,7 @@ void TstSDownloads::queuedFilesAreFetchedOneAfterAnother() {
     QVERIFY(!s.EmptyNote()->isHidden());
     // One request each, in queue order: never two at once.
     QStringList paths;
-    for (const remote::Request& r : sim->Requests())
+    for (const remote::Request& r : net.sim->Requests())
         if (r.role == remote::Role::Delivery && r.method == QLatin1String("GET"))
             paths << r.path.section('/', -1);
     QCOMPARE(paths, (QStringList{FileName(1), FileName(2), FileName(3)}));
@@ -326,8 +320,7 @@ void TstSDownloads::halfFileShowsFiftyPercent() {
     QVERIFY(files::WriteAll(Local(1), Content(1).left(kSize / 2)));
     Script("{'rules': [{'host': 'dl0', 'throttle': 20000}]}");
     Insert(1);
-    SDownloads& s = Queue();
-    s.Set(0, 24);
+    SDownloads& s = Running();
     WDownload* row = s.Entries().value(0);
     QVERIFY(row);
     QTRY_COMPARE_WITH_TIMEOUT(row->Percent()->text(), QString("50%"), Scaled(5000));
@@ -339,8 +332,7 @@ void TstSDownloads::failedRowIsSkippedUntilReset() {
            FileName(1).toLatin1() + "', 'status': 499}]}");
     const int first = Insert(1);
     Insert(2);
-    SDownloads& s = Queue();
-    s.Set(0, 24);
+    SDownloads& s = Running();
     QVERIFY(QTest::qWaitFor([&] { return s.Entries().size() == 1; }, Scaled(20000)));
     WDownload* failed = s.Entries().value(0);
     QCOMPARE(failed->id, first);
@@ -365,23 +357,21 @@ void TstSDownloads::allFailedLeavesTheLastAsCurrent() {
     Script("{'rules': [{'host': 'dl0', 'status': 401}]}");
     Insert(1);
     const int last = Insert(2);
-    SDownloads& s = Queue();
-    s.Set(0, 24);
+    SDownloads& s = Running();
     QVERIFY(QTest::qWaitFor([&] { return s.Entries().value(1)->error == 401; }, Scaled(20000)));
     QVERIFY(QTest::qWaitFor([&] { return !s.Downloader()->Busy(); }, Scaled(5000)));
-    const int requests = sim->Requests().size();
+    const int requests = net.sim->Requests().size();
     s.Next();
     QCOMPARE(s.Current(), last);
     QTest::qWait(200);
-    QCOMPARE(sim->Requests().size(), requests);
+    QCOMPARE(net.sim->Requests().size(), requests);
 }
 
 void TstSDownloads::deletingTheFetchedEntryMovesOn() {
     Script("{'rules': [{'host': 'dl0', 'path': '/" + kLid.toHex() + "/" + kCid.toHex() + "/" +
            FileName(1).toLatin1() + "', 'throttle': 20000}]}");
     const int a = Insert(1), b = Insert(2), c = Insert(3);
-    SDownloads& s = Queue();
-    s.Set(0, 24);
+    SDownloads& s = Running();
     QVERIFY(QTest::qWaitFor([&] { return !s.Entries()[0]->Percent()->text().isEmpty(); }, Scaled(10000)));
     // Another row goes at once; the fetch goes on.
     s.Delete(s.Find(c));
@@ -419,7 +409,7 @@ void TstSDownloads::pauseForPlaybackWaitsForTheFileAndResumes() {
     QVERIFY(QTest::qWaitFor([&] { return s.Entries().isEmpty(); }, Scaled(20000)));
     QCOMPARE(ReadAll(Local(1)), Content(1));
     QStringList bytes;
-    for (const remote::Request& r : sim->Requests())
+    for (const remote::Request& r : net.sim->Requests())
         if (r.role == remote::Role::Delivery && r.method == QLatin1String("GET"))
             bytes << r.Query("bytes");
     QCOMPARE(bytes, (QStringList{"0", "20000"}));
@@ -433,8 +423,7 @@ void TstSDownloads::pauseButtonLeavesThePlayingFileAlone() {
            FileName(1).toLatin1() + "', 'throttle': 20000, 'count': 1}]}");
     Insert(1);
     Insert(2);
-    SDownloads& s = Queue();
-    s.Set(0, 24);
+    SDownloads& s = Running();
     QVERIFY(QTest::qWaitFor([&] { return QFileInfo(Local(1)).size() > 0; }, Scaled(10000)));
     s.Playing(Mid(1));
     QVERIFY(s.Paused());
@@ -442,7 +431,7 @@ void TstSDownloads::pauseButtonLeavesThePlayingFileAlone() {
     const qint64 kept = QFileInfo(Local(1)).size();
     const auto asked = [&](int n) {
         int count = 0;
-        for (const remote::Request& r : sim->Requests())
+        for (const remote::Request& r : net.sim->Requests())
             if (r.role == remote::Role::Delivery && r.method == QLatin1String("GET") &&
                 r.path.endsWith(FileName(n)))
                 ++count;
@@ -485,14 +474,13 @@ void TstSDownloads::windowClosingWhileFetchingResumesLater() {
 void TstSDownloads::courseGoneFailsTheRow() {
     QSqlQuery("DELETE FROM courses");
     Insert(1);
-    SDownloads& s = Queue();
-    s.Set(0, 24);
+    SDownloads& s = Running();
     WDownload* row = s.Entries().value(0);
     QVERIFY(row);
     QCOMPARE(row->error, int(SDownloader::OpenFailed));
     QVERIFY(row->ErrorMark() && !row->ErrorMark()->toolTip().isEmpty());
     QTest::qWait(200);
-    QVERIFY(sim->Requests().isEmpty());
+    QVERIFY(net.sim->Requests().isEmpty());
 }
 
 // Drops, redirects and restarts along the way, in the order the rules are used up: every file
@@ -503,8 +491,7 @@ void TstSDownloads::faultsOnTheWayLeaveEveryFileWhole() {
            " {'host': 'dl3', 'drop_after': 50000, 'count': 1},"
            " {'host': 'dl3', 'status': 400, 'count': 1},"
            " {'host': '*', 'throttle': 400000}]}");
-    SDownloads& s = Queue();
-    s.Set(0, 24);
+    SDownloads& s = Running();
     for (int n = 1; n <= 4; ++n)
         s.Add(Queued(n, Insert(n)));
     QVERIFY(QTest::qWaitFor([&] { return s.Entries().isEmpty(); }, Scaled(60000)));
@@ -547,8 +534,7 @@ void TstSDownloads::diskFaults() {
         Script("{'rules': [{'host': 'dl', 'throttle': 100000}]}");
     }
     const int id = Insert(1);
-    SDownloads& s = Queue();
-    s.Set(0, 24);
+    SDownloads& s = Running();
     s.Add(Queued(1, id));
     if (code != 0) {
         QVERIFY(QTest::qWaitFor([&] { return s.Find(id) && s.Find(id)->error != 0; }, Scaled(30000)));
@@ -557,8 +543,8 @@ void TstSDownloads::diskFaults() {
     } else {
         QVERIFY(QTest::qWaitFor([&] { return QFileInfo(local).size() > 0; }, Scaled(20000)));
         QVERIFY(volume.Fill(0));
-        const int before = sim->Requests().size();
-        QVERIFY(QTest::qWaitFor([&] { return sim->Requests().size() >= before + 2; }, Scaled(30000)));
+        const int before = net.sim->Requests().size();
+        QVERIFY(QTest::qWaitFor([&] { return net.sim->Requests().size() >= before + 2; }, Scaled(30000)));
         QCOMPARE(s.Find(id)->error, 0);
     }
     QCOMPARE(Stored(), 1);
@@ -571,7 +557,7 @@ void TstSDownloads::diskFaults() {
     QVERIFY(volume.Remount("rw"));
     Script("{}");
     const qint64 kept = QFileInfo(local).size();
-    sim->ClearRequests();
+    net.sim->ClearRequests();
     if (code != 0)
         s.ResetButton()->click();
     QVERIFY(QTest::qWaitFor([&] { return s.Entries().isEmpty(); }, Scaled(30000)));
@@ -579,8 +565,8 @@ void TstSDownloads::diskFaults() {
     QCOMPARE(Stored(), 0);
     // What was on the disk was kept: the fetch went on from there.
     if (code != 0) {
-        QVERIFY(!sim->Requests().isEmpty());
-        QCOMPARE(sim->Requests().first().Query("bytes"), QString::number(kept));
+        QVERIFY(!net.sim->Requests().isEmpty());
+        QCOMPARE(net.sim->Requests().first().Query("bytes"), QString::number(kept));
     }
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-Host* host = nullptr;
+TreeHost* host = nullptr;
 QTemporaryDir* folder = nullptr;
 
 void Check(bool ok) {
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     Icon::Fill();
     Metrics::Init();
     folder = new QTemporaryDir;
-    host = new Host;
+    host = new TreeHost;
     host->show();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "base/Configs.h"
 #include "base/Database.h"
 #include "library/License.h"
+#include "support/ScratchLibrary.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,7 +19,7 @@
 
 namespace {
 
-QTemporaryDir* data = nullptr;
+ScratchLibrary* library = nullptr;
 
 void Check(bool ok) {
     if (!ok)
@@ -37,15 +38,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static auto* app = new QCoreApplication(*argc, *argv);
     (void)app;
     CONFS = new Configs;
-    data = new QTemporaryDir;
-    Check(data->isValid());
-    qputenv("TARNEL_DATA_DIR", data->path().toLocal8Bit());
-    Check(Database::Open());
-    Database::Schema();
+    library = new ScratchLibrary;
+    Check(library->Open());
     // Durability is of no interest here, and waiting for the disk on every import would make
     // the search a hundred times slower.
-    QSqlQuery(QStringLiteral("PRAGMA synchronous = OFF"));
-    QSqlQuery(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+    library->NoWaits(true);
     return 0;
 }
 
@@ -62,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         Check(key == QLatin1String("License Unreadable.") || key == QLatin1String("License Invalid."));
     }
 
-    const QString path = data->filePath(QStringLiteral("entry.license"));
+    const QString path = library->Path() + QStringLiteral("/entry.license");
     QFile file(path);
     Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     Check(file.write(json) == json.size());

@@ -6,6 +6,7 @@
 #include "base/Configs.h"
 #include "base/Database.h"
 #include "library/CourseRefresh.h"
+#include "support/ScratchLibrary.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -70,15 +71,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static auto* app = new QCoreApplication(*argc, *argv);
     (void)app;
     CONFS = new Configs;
-    static QTemporaryDir data;
-    Check(data.isValid());
-    qputenv("TARNEL_DATA_DIR", data.path().toLocal8Bit());
-    Check(Database::Open());
-    Database::Schema();
+    // Left to the end of the process with the database it holds open.
+    static auto* library = new ScratchLibrary;
+    Check(library->Open());
     // Durability is of no interest here, and waiting for the disk on every input would make the
     // search a hundred times slower.
-    QSqlQuery(QStringLiteral("PRAGMA synchronous = OFF"));
-    QSqlQuery(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+    library->NoWaits(true);
     return 0;
 }
 

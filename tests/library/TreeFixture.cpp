@@ -3,14 +3,11 @@
 #include "library/SCourse.h"
 #include "library/WContent.h"
 
-#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLayout>
-#include <QMenu>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QtTest>
 
 CourseDoc LoadCourse(const QString& name) {
     QFile file(qEnvironmentVariable("TARNEL_SOURCE_DIR") + QStringLiteral("/tests/library/data/") + name);
@@ -23,38 +20,32 @@ CourseDoc LoadCourse(const QString& name) {
     return {root.value("info").toObject(), root.value("data").toArray(), root.value("user").toObject()};
 }
 
-Host::Host() : page(new SCourse(this)) {
+TreeHost::TreeHost() : page(new SCourse(this)) {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(page);
     resize(350, 700);
 }
 
-QSqlQuery& Host::DownloadQuery() {
-    if (!query)
-        query = std::make_unique<QSqlQuery>();
-    return *query;
-}
-
-void Host::Build(const CourseDoc& doc, const QString& dir) {
+void TreeHost::Build(const CourseDoc& doc, const QString& dir) {
     page->Course(QDir(dir), doc.info, doc.data, doc.user);
 }
 
-WContent* Host::Content(int number) const {
+WContent* TreeHost::Content(int number) const {
     for (WContent* content : page->content->findChildren<WContent*>())
         if (content->number == number)
             return content;
     return nullptr;
 }
 
-WContent* Host::Row(int number) const {
+WContent* TreeHost::Row(int number) const {
     WContent* content = Content(number);
     if (content && content->segment)
         content->segment->Build();
     return content;
 }
 
-WSegment* Host::Segment(const QString& name) const {
+WSegment* TreeHost::Segment(const QString& name) const {
     for (WSegment* segment : page->content->findChildren<WSegment*>())
         if (segment->name == name)
             return segment;
@@ -93,25 +84,4 @@ QString Outline(const SCourse& page) {
         }
     }
     return parts.join(" | ");
-}
-
-QStringList WithPopup(const std::function<void()>& open, const std::function<void(QMenu*)>& act) {
-    QStringList texts{"<no menu>"};
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        poll.stop();
-        texts.clear();
-        for (QAction* action : menu->actions())
-            texts.append(action->text());
-        if (act)
-            act(menu);
-        menu->close();
-    });
-    poll.start();
-    open();
-    return texts;
 }

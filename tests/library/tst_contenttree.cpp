@@ -13,7 +13,9 @@
 #include "widgets/WDialog.h"
 #include "widgets/WLoad.h"
 
+#include "support/Gui.h"
 #include "support/OpenedUrls.h"
+#include "support/ScratchLibrary.h"
 
 #include <QDesktopServices>
 #include <QGestureEvent>
@@ -54,6 +56,34 @@ public:
     void Search(const QString& text) override { calls.append(text); }
 };
 
+// The layout course with its first segment unfolded, on screen; its medium "intro", or null.
+WMedia* ShowIntro(TreeHost& host, const QString& dir) {
+    host.Build(LoadCourse("layout.json"), dir);
+    host.Segment("First")->body->show();
+    host.show();
+    return QTest::qWaitForWindowExposed(&host) ? qobject_cast<WMedia*>(host.Content(2)) : nullptr;
+}
+
+// A search pane alone in a window of its own.
+struct SearchWindow {
+    QWidget window;
+    CountingPane* pane = new CountingPane;
+
+    SearchWindow() {
+        (new QVBoxLayout(&window))->addWidget(pane);
+        pane->show();
+    }
+    // Shows the window and opens the search row with its button; false when the window never
+    // became active.
+    bool Open() {
+        window.show();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        QTest::mouseClick(pane->find, Qt::LeftButton);
+        return true;
+    }
+};
+
 // "+welcome -[Zeta] +setup ...": every element of the page in order, + when not hidden.
 QString Shown(const SCourse& page) {
     QStringList parts;
@@ -92,18 +122,13 @@ class TestContentTree : public QObject {
     Q_OBJECT
 
     Configs configs;
-    QTemporaryDir data;
+    ScratchLibrary library;
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(data.isValid());
-        qputenv("TARNEL_DATA_DIR", data.path().toLocal8Bit());
-        QVERIFY(Database::Open());
-        Database::Schema();
-        Main::Look(*qApp);
+        QVERIFY2(library.Open(), qPrintable(library.Error()));
         CONFS = &configs;
-        Icon::Fill();
-        Metrics::Init();
+        gui::Start(gui::Pages);
     }
 
     void init() {
@@ -192,13 +217,9 @@ private Q_SLOTS:
     // Three quick keys: the page hides behind the spinner and one search runs with the final
     // text, lower-cased, once the last key has waited out the delay.
     void searchWaitsForTheLastKey() {
-        QWidget window;
-        auto* pane = new CountingPane;
-        (new QVBoxLayout(&window))->addWidget(pane);
-        pane->show();
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTest::mouseClick(pane->find, Qt::LeftButton);
+        SearchWindow window;
+        QVERIFY(window.Open());
+        CountingPane* pane = window.pane;
         QTest::keyClicks(pane->edit, "AbC");
         QVERIFY(pane->calls.isEmpty());
         QCOMPARE(pane->timer->interval(), 1500);
@@ -213,13 +234,9 @@ private Q_SLOTS:
     }
 
     void everyEditRestartsTheWait() {
-        QWidget window;
-        auto* pane = new CountingPane;
-        (new QVBoxLayout(&window))->addWidget(pane);
-        pane->show();
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTest::mouseClick(pane->find, Qt::LeftButton);
+        SearchWindow window;
+        QVERIFY(window.Open());
+        CountingPane* pane = window.pane;
         QTest::keyClick(pane->edit, Qt::Key_X);
         QTest::qWait(700);
         QTest::keyClick(pane->edit, Qt::Key_Y);
@@ -230,13 +247,9 @@ private Q_SLOTS:
     // Closing searches for everything at once and gives the head back to the title; a search
     // that was still pending runs anyway, with the emptied text.
     void closeShowsEverythingAndLeavesThePendingSearch() {
-        QWidget window;
-        auto* pane = new CountingPane;
-        (new QVBoxLayout(&window))->addWidget(pane);
-        pane->show();
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTest::mouseClick(pane->find, Qt::LeftButton);
+        SearchWindow window;
+        QVERIFY(window.Open());
+        CountingPane* pane = window.pane;
         QTest::keyClicks(pane->edit, "q");
         QTest::mouseClick(pane->close, Qt::LeftButton);
         QCOMPARE(pane->calls, QStringList{""});
@@ -273,7 +286,7 @@ private Q_SLOTS:
     void searchFiltersTheTree() {
         QFETCH(QString, shown);
         QFETCH(QString, text);
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("search.json"));
         host.page->Search(text);
         QCOMPARE(Shown(*host.page), shown);
@@ -288,7 +301,7 @@ private Q_SLOTS:
     // showing the page, searching and filtering never need them, and once made the body holds the
     // description first and then the rows in order.
     void foldedSegmentsMakeTheirRowsWhenFirstNeeded() {
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("search.json"));
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
@@ -329,7 +342,7 @@ private Q_SLOTS:
     }
 
     void searchBoxFiltersTheCoursePage() {
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("search.json"));
         host.show();
         QVERIFY(QTest::qWaitForWindowActive(&host));
@@ -355,7 +368,7 @@ private Q_SLOTS:
         QFETCH(int, buttonCode);
         QFETCH(bool, folds);
         const auto button = Qt::MouseButton(buttonCode);
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("search.json"));
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
@@ -376,7 +389,7 @@ private Q_SLOTS:
     // Marking the first content of a folded segment opens it, dims its arrow and locks its head;
     // clearing the mark leaves it open with a working head.
     void markHoldsTheSegmentOpen() {
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("search.json"));
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
@@ -425,7 +438,7 @@ private Q_SLOTS:
 
     void markPaintsTheHighlight() {
         QFETCH(int, number);
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("layout.json"));
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
@@ -457,7 +470,7 @@ private Q_SLOTS:
         QFETCH(int, number);
         QFETCH(int, button);
         QFETCH(bool, starts);
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("layout.json"));
         host.Segment("First")->body->show();
         host.Segment("Second")->body->show();
@@ -470,7 +483,7 @@ private Q_SLOTS:
     }
 
     void mediaEvents() {
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("layout.json"));
         auto* media = qobject_cast<WMedia*>(host.Content(2));
         QObject* object = media; // reaches the override through the public QObject::event
@@ -502,12 +515,9 @@ private Q_SLOTS:
 
     void rightClickOpensTheMenu() {
         QTemporaryDir dir;
-        Host host;
-        host.Build(LoadCourse("layout.json"), dir.path());
-        host.Segment("First")->body->show();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
-        auto* media = qobject_cast<WMedia*>(host.Content(2));
+        TreeHost host;
+        WMedia* media = ShowIntro(host, dir.path());
+        QVERIFY(media);
         QObject* parent = nullptr;
         bool labels = false;
         const QStringList entries = WithPopup([&] { QTest::mouseClick(media->nameLabel, Qt::RightButton); },
@@ -525,12 +535,9 @@ private Q_SLOTS:
     // A finger held on a medium opens its menu once the hold is recognised.
     void tapAndHoldOpensTheMenu() {
         QTemporaryDir dir;
-        Host host;
-        host.Build(LoadCourse("layout.json"), dir.path());
-        host.Segment("First")->body->show();
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
-        auto* media = qobject_cast<WMedia*>(host.Content(2));
+        TreeHost host;
+        WMedia* media = ShowIntro(host, dir.path());
+        QVERIFY(media);
         QTouchDevice* finger = QTest::createTouchDevice();
         const QPoint spot = media->nameLabel->mapTo(&host, QPoint(5, 5));
         QObject* parent = nullptr;
@@ -575,7 +582,7 @@ private Q_SLOTS:
         QFETCH(QStringList, entries);
         configs.vlow = vlow;
         QTemporaryDir dir;
-        Host host;
+        TreeHost host;
         host.page->Course(QDir(dir.path()), QJsonObject(), QJsonArray{Lecture(normal, low)}, QJsonObject());
         auto* media = qobject_cast<WMedia*>(host.Content(1));
         QVERIFY(media);
@@ -598,7 +605,7 @@ private Q_SLOTS:
         QFETCH(int, size);
         configs.vlow = vlow;
         QTemporaryDir dir;
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("layout.json"), dir.path());
         auto* media = qobject_cast<WMedia*>(host.Content(2));
         auto add = [&] {
@@ -658,7 +665,7 @@ private Q_SLOTS:
         QFETCH(bool, removes);
         QFETCH(QString, button);
         QTemporaryDir dir;
-        Host host;
+        TreeHost host;
         host.page->Course(QDir(dir.path()), QJsonObject(), QJsonArray{Lecture(100, 0, "Intro & <b>Co</b>")},
                           QJsonObject());
         host.show();
@@ -716,7 +723,7 @@ private Q_SLOTS:
     // A link clicked in a description reaches the desktop only for web pages and mail.
     void descriptionLinksGoThroughTheCheck() {
         const OpenedUrls desktop({"http", "https", "mailto", "file", "javascript", "ftp"});
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("texts.json"));
         host.Segment("Linked")->Build();
         QLabel* label = host.Segment("Linked")->descLabel;

@@ -1,11 +1,8 @@
-#include "app/Main.h"
-#include "base/Configs.h"
-#include "library/Icon.h"
 #include "library/MText.h"
-#include "library/Metrics.h"
 #include "library/SCourse.h"
 #include "library/SCourses.h"
 #include "library/WContent.h"
+#include "support/Gui.h"
 #include "ui/WFoot.h"
 #include "widgets/RichText.h"
 #include "widgets/WSlider.h"
@@ -181,11 +178,7 @@ class TestRichText : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(dir.isValid());
-        CONFS = new Configs;
-        Main::Look(*qApp);
-        Main::Translate("English");
-        Metrics::Init();
-        Icon::Fill();
+        gui::Start(gui::English | gui::Pages);
         course = dir.path() + "/course";
         outside = dir.path() + "/outside";
         QVERIFY(QDir().mkpath(course + "/data"));

@@ -6,6 +6,7 @@
 #include "library/Metrics.h"
 #include "library/SCourse.h"
 #include "library/WContent.h"
+#include "support/Gui.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QJsonDocument>
@@ -43,10 +44,8 @@ class TestSCourse : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        Main::Look(*qApp);
         CONFS = &configs;
-        Icon::Fill();
-        Metrics::Init();
+        gui::Start(gui::Pages);
     }
 
     void init() {
@@ -77,7 +76,7 @@ private Q_SLOTS:
         QFETCH(QJsonValue, confs);
         CourseDoc doc = LoadCourse("layout.json");
         doc.user = confs.isUndefined() ? QJsonObject() : QJsonObject{{"confs", confs}};
-        Host host;
+        TreeHost host;
         host.Build(doc);
         QCOMPARE(Outline(*host.page), outline);
         QVERIFY(!host.page->isHidden());
@@ -94,7 +93,7 @@ private Q_SLOTS:
         QFETCH(bool, ltr);
         QFETCH(QChar, mark);
         configs.ltr = ltr;
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("layout.json"));
         WContent* intro = host.Row(2);
         QVERIFY(intro);
@@ -112,7 +111,7 @@ private Q_SLOTS:
         const QString longName = QString("lesson ").repeated(200).trimmed();
         const QJsonArray data{QJsonObject{{"type", "seg"}, {"name", longName}, {"stat", 1}},
                               QJsonObject{{"type", "txt"}, {"name", longName}, {"stat", 1}}};
-        Host host;
+        TreeHost host;
         host.page->Course(QDir(), QJsonObject{{"name", longName}}, data, QJsonObject());
         const QString shown = host.Row(1)->nameLabel->text();
         QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() < longName.size(), qPrintable(shown));
@@ -124,7 +123,7 @@ private Q_SLOTS:
 
     void mediaFields() {
         QTemporaryDir dir;
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("layout.json"), dir.path());
         auto* intro = qobject_cast<WMedia*>(host.Content(2));
         auto* talk = qobject_cast<WMedia*>(host.Content(3));
@@ -169,7 +168,7 @@ private Q_SLOTS:
         QFETCH(int, variant);
         QFETCH(bool, vlow);
         configs.vlow = vlow;
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("layout.json"));
         auto* media = qobject_cast<WMedia*>(host.Content(number));
         QVERIFY(media);
@@ -189,7 +188,7 @@ private Q_SLOTS:
     void typePictures() {
         QFETCH(QString, icon);
         QFETCH(int, number);
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("layout.json"));
         const QPixmap expected = Icon::Icons.value(icon);
         QVERIFY(!expected.isNull());
@@ -222,7 +221,7 @@ private Q_SLOTS:
         QFETCH(QString, content);
         CourseDoc doc = LoadCourse("prereq.json");
         doc.user["confs"] = confs;
-        Host host;
+        TreeHost host;
         host.Build(doc);
         WContent* found = nullptr;
         for (WContent* c : host.page->content->findChildren<WContent*>())
@@ -233,7 +232,7 @@ private Q_SLOTS:
     }
 
     void examFields() {
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("prereq.json"));
         auto* a = qobject_cast<WExam*>(host.Content(2));
         auto* c = qobject_cast<WExam*>(host.Content(4));
@@ -279,7 +278,7 @@ private Q_SLOTS:
         QFETCH(int, seconds);
         QFETCH(QString, content);
         QFETCH(QString, label);
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("durations.json"));
         WContent* found = nullptr;
         for (WContent* c : host.page->content->findChildren<WContent*>())
@@ -325,7 +324,7 @@ private Q_SLOTS:
         configs.ltr = ltr;
         QFETCH(QString, owner);
         QFETCH(QString, text);
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("texts.json"));
         QLabel* label = nullptr;
         QWidget* holder = nullptr;
@@ -364,7 +363,7 @@ private Q_SLOTS:
     }
 
     void contentSearchTextsAreLowerCased() {
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("texts.json"));
         WContent* described = host.Content(3);
         QCOMPARE(described->name, QString("described"));
@@ -375,7 +374,7 @@ private Q_SLOTS:
 
     void textPicturePathsPointIntoTheCourse() {
         QTemporaryDir dir;
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("texts.json"), dir.path());
         auto* text = qobject_cast<WText*>(host.Content(1));
         QVERIFY(text);
@@ -386,7 +385,7 @@ private Q_SLOTS:
     }
 
     void segmentStartsFolded() {
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("layout.json"));
         WSegment* first = host.Segment("First");
         QVERIFY(first);
@@ -404,7 +403,7 @@ private Q_SLOTS:
     }
 
     void rebuildReplacesTheTree() {
-        Host host;
+        TreeHost host;
         host.Build(LoadCourse("layout.json"));
         QPointer<QWidget> old = host.page->content;
         QPointer<WContent> oldContent = host.Content(1);
@@ -426,7 +425,7 @@ private Q_SLOTS:
     }
 
     void brokenDocumentsGiveAnEmptyPage() {
-        Host host;
+        TreeHost host;
         host.page->Course(QDir(), QJsonDocument::fromJson("{nope").object(),
                           QJsonDocument::fromJson("[1, \"x\", {\"type\": 5}").array(), QJsonObject());
         QCOMPARE(Outline(*host.page), QString());

@@ -6,7 +6,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -29,6 +28,8 @@
 #include "downloads/SDownloads.h"
 #include "playback/AudioChoice.h"
 #include "settings/SSettings.h"
+#include "support/OpenedUrls.h"
+#include "support/ScratchLibrary.h"
 #include "support/SoundServer.h"
 #include "support/Timing.h"
 #include "widgets/BButton.h"
@@ -67,7 +68,8 @@ class TstSSettings : public QObject {
     std::unique_ptr<SSettings> page;
     int restarts = 0;
     int resets = 0;
-    QUrl opened;
+    ScratchLibrary library;
+    std::unique_ptr<OpenedUrls> desktop;
 
     SSettings& Build() {
         page.reset();
@@ -101,34 +103,29 @@ class TstSSettings : public QObject {
         return items;
     }
 
-public slots:
-    void Open(const QUrl& url) { opened = url; }
-
 private slots:
     void initTestCase() {
         Q_INIT_RESOURCE(tarnel);
         QVERIFY(dir.isValid());
         const QString started = server.Start(dir.path(), {"first_sink", kLongSink});
         QVERIFY2(started.isEmpty(), qPrintable(started));
-        qputenv("TARNEL_DATA_DIR", dir.filePath("data").toUtf8());
-        QDesktopServices::setUrlHandler("https", this, "Open");
+        QVERIFY2(library.Open(), qPrintable(library.Error()));
+        desktop = std::make_unique<OpenedUrls>();
     }
 
     void cleanupTestCase() {
-        QDesktopServices::unsetUrlHandler("https");
+        desktop.reset();
         server.Kill();
     }
 
     void init() {
-        QFile::remove(Database::FilePath());
-        QVERIFY(Database::Open());
-        Database::Schema();
+        QVERIFY2(library.Reopen(), qPrintable(library.Error()));
         CONFS = new Configs;
         CONFS->Load();
         queue = std::make_unique<SDownloads>();
         queue->SetClock([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 0)); });
         restarts = resets = 0;
-        opened = QUrl();
+        desktop->urls.clear();
     }
 
     void cleanup() {
@@ -387,8 +384,9 @@ private slots:
         QCOMPARE(CONFS->SampleType(), QString("Int32"));
         QCOMPARE(Stored().value("asample"), QString("Int32"));
         s.help->click();
-        QCOMPARE(opened.path(), QString("/player/help/setting"));
-        QCOMPARE(opened.scheme(), QString("https"));
+        QCOMPARE(desktop->urls.size(), 1);
+        QCOMPARE(desktop->urls.first().path(), QString("/player/help/setting"));
+        QCOMPARE(desktop->urls.first().scheme(), QString("https"));
     }
 
     void deviceListIsTheServersAndTheChoiceIsPlayedOn() {

@@ -7,6 +7,16 @@
 
 namespace fixtures {
 
+Source Grainy(int seconds) {
+    Source s;
+    s.seconds = seconds;
+    s.width = 640;
+    s.height = 360;
+    s.noise = 30;
+    s.crf = 16;
+    return s;
+}
+
 RunResult Run(const QString& program, const QStringList& args) {
     RunResult r;
     QProcess p;

@@ -33,6 +33,10 @@ struct Source {
     int channels = 2;
 };
 
+// `seconds` of 640x360 video at high quality under heavy grain: a few MiB, so that a progressive
+// download has to wait for data in the middle of the file.
+Source Grainy(int seconds);
+
 struct Fixture {
     QString source; // the ffmpeg output (MP4 or M4A)
     QString vesk;   // the packed container

@@ -22,6 +22,15 @@ void VeskBuilder::Video(quint8 kind, const QByteArray& payload, quint8 prefix) {
     entries.push_back({quint8(Nibble(size) << 4 | kind), size, char(prefix) + payload});
 }
 
+VeskBuilder VeskBuilder::AudioOnly(quint32 seconds, int packets, int size) {
+    VeskBuilder b;
+    b.hasVideo = 0;
+    b.seconds = seconds;
+    for (int i = 0; i < packets; ++i)
+        b.Audio(Payload(size, i));
+    return b;
+}
+
 QByteArray VeskBuilder::Payload(int size, int seed) {
     QByteArray b(size, Qt::Uninitialized);
     quint32 x = quint32(seed) * 2654435761u + 12345u;

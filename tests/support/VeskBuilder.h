@@ -41,6 +41,9 @@ struct VeskBuilder {
     QByteArray Head() const;
     QByteArray Build() const;
 
+    // An audio-only file of `seconds` with `packets` audio packets of `size` bytes, each its
+    // index's payload.
+    static VeskBuilder AudioOnly(quint32 seconds, int packets, int size);
     // Deterministic payload bytes, distinct per seed.
     static QByteArray Payload(int size, int seed);
     static quint8 Nibble(quint32 size);

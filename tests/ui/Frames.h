@@ -63,4 +63,14 @@ inline AVBufferRef* Watch(const AVFrame* frame) {
     return av_buffer_ref(frame->buf[0]);
 }
 
+// The same held for a scope: how many references the buffer has, this one included.
+struct BufferRef {
+    AVBufferRef* ref;
+    explicit BufferRef(const AVFrame* frame) : ref(Watch(frame)) {}
+    ~BufferRef() { av_buffer_unref(&ref); }
+    BufferRef(const BufferRef&) = delete;
+    BufferRef& operator=(const BufferRef&) = delete;
+    int Count() const { return av_buffer_get_ref_count(ref); }
+};
+
 } // namespace frames

@@ -33,12 +33,7 @@ bool Near(const QColor& got, const QColor& want) {
            std::abs(got.blue() - want.blue()) <= 3;
 }
 
-struct BufferRef {
-    AVBufferRef* ref;
-    explicit BufferRef(const AVFrame* frame) : ref(frames::Watch(frame)) {}
-    ~BufferRef() { av_buffer_unref(&ref); }
-    int Count() const { return av_buffer_get_ref_count(ref); }
-};
+using frames::BufferRef;
 
 } // namespace
 

@@ -6,12 +6,7 @@
 
 namespace {
 
-struct BufferRef {
-    AVBufferRef* ref;
-    explicit BufferRef(const AVFrame* frame) : ref(frames::Watch(frame)) {}
-    ~BufferRef() { av_buffer_unref(&ref); }
-    int Count() const { return av_buffer_get_ref_count(ref); }
-};
+using frames::BufferRef;
 
 // Left half red, right half blue; the top row green so the orientation shows.
 QRgb Pattern(int x, int y, int width) {

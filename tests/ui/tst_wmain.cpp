@@ -39,12 +39,7 @@ QImage IconImage(const QIcon& icon) {
     return icon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-struct BufferRef {
-    AVBufferRef* ref;
-    explicit BufferRef(const AVFrame* frame) : ref(frames::Watch(frame)) {}
-    ~BufferRef() { av_buffer_unref(&ref); }
-    int Count() const { return av_buffer_get_ref_count(ref); }
-};
+using frames::BufferRef;
 
 } // namespace
 
