@@ -3,7 +3,7 @@
 # plus UndefinedBehaviorSanitizer (build-asan), and runs them (ctest -L engine) in both.
 # Usage: scripts/sanitizers.sh [build|run] [tsan|asan]...
 #   build: configure and build only; run: run what was built; neither: both, one kind after the
-#   other. The kinds default to both. Each run gets a sound server of its own, so the two kinds
+#   other. The kinds default to both. Every test has a sound server of its own, so the two kinds
 #   may run at the same time.
 # Exits non-zero when a configuration does not build, a test fails or a sanitizer reports; the
 # last line of each kind says how it went.
@@ -71,18 +71,13 @@ run_kind() {
     rm -rf "$logs" && mkdir -p "$logs"
     export TSAN_OPTIONS="halt_on_error=0 exitcode=0 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp log_path=$logs/report"
   fi
-  # A sound server of the run's own, so the two kinds may run side by side.
-  local sound_pid
-  sound_pid="$(private_sound_server "$dir/sound")" || { echo "no sound server"; return 1; }
-  local PULSE_SERVER="unix:$dir/sound/native"
-  export PULSE_SERVER
   echo "== $kind: run $(engine_targets "$dir" | tr '\n' ' ')"
   # Time limits inside the tests stretch by this factor; what they check does not change.
-  if ! (cd "$dir" && TARNEL_TIME_SCALE=$scale ctest -L engine --output-on-failure); then
+  # Several at a time: most of a test's time is sound played in real time, and each test has a
+  # sound server of its own.
+  if ! (cd "$dir" && TARNEL_TIME_SCALE=$scale ctest -L engine -j"$(nproc)" --output-on-failure); then
     result="tests failed"
   fi
-  kill "$sound_pid" 2>/dev/null
-  wait "$sound_pid" 2>/dev/null
   if [ "$kind" = tsan ] && ! (shopt -s nullglob; python3 "$root/scripts/tsan_triage.py" "$root" "$logs"/report*); then
     [ "$result" = ok ] && result="races reported in our code"
   fi
