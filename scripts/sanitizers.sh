@@ -73,9 +73,9 @@ run_kind() {
   fi
   echo "== $kind: run $(engine_targets "$dir" | tr '\n' ' ')"
   # Time limits inside the tests stretch by this factor; what they check does not change.
-  # Several at a time: most of a test's time is sound played in real time, and each test has a
-  # sound server of its own.
-  if ! (cd "$dir" && TARNEL_TIME_SCALE=$scale ctest -L engine -j"$(nproc)" --output-on-failure); then
+  # Twice as many at a time as cores: most of a test's time is sound played in real time, and each
+  # test has a sound server of its own.
+  if ! (cd "$dir" && TARNEL_TIME_SCALE=$scale ctest -L engine -j"$(($(nproc) * 2))" --output-on-failure); then
     result="tests failed"
   fi
   if [ "$kind" = tsan ] && ! (shopt -s nullglob; python3 "$root/scripts/tsan_triage.py" "$root" "$logs"/report*); then
