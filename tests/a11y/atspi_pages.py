@@ -354,11 +354,19 @@ class Session:
         """No window manager gives the window the keyboard: it is given here, as a desktop would."""
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.player.pid)],
                                env=self.private.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        for window in found.stdout.split():
-            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.private.env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
-            return
-        raise Failed("the program's window is not on the display")
+        # The program may show more than its window (a tooltip, a popup): the keyboard goes to the
+        # largest, the window itself, or a key press is lost in a tooltip.
+        windows = [(self.area(w), w) for w in found.stdout.split()]
+        if not windows:
+            raise Failed("the program's window is not on the display")
+        subprocess.run(["xdotool", "windowfocus", "--sync", max(windows)[1]], env=self.private.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+
+    def area(self, window):
+        shown = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=self.private.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+        sizes = dict(line.split("=", 1) for line in shown.split() if "=" in line)
+        return int(sizes.get("WIDTH", 0)) * int(sizes.get("HEIGHT", 0))
 
     def key(self, name):
         self.keyboard()
