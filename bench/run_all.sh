@@ -46,11 +46,25 @@ fi
 
 rows=()
 missing=()
-# take "LOG KEY": the figure KEY of LOG's benchmark into the caller's `got`; when there is none,
-# "KEY (LOG.log)" joins the caller's `lost`.
+# Each log's "key=value" lines, read once: "LOG KEY" -> the value of the key's first line; "LOG"
+# itself marks the log as read.
+declare -A figures=()
+load_figures() {
+  local line
+  figures[$1]=read
+  [ -r "$logs/$1.log" ] || return 0
+  while IFS= read -r line; do
+    figures["$1 ${line%%=*}"]=${line#*=}
+  done < <(awk '{k = substr($0, 1, index($0, "=") - 1)} k != "" && !seen[k]++' "$logs/$1.log")
+}
+# take "LOG KEY": the figure KEY of LOG's benchmark into the caller's `got` when it is a plain
+# number; otherwise "KEY (LOG.log)" joins the caller's `lost`.
 take() {
-  got=$(figure "$logs/${1%% *}.log" "${1#* }")
-  [ -n "$got" ] || lost+=("${1#* } (${1%% *}.log)")
+  local log=${1%% *}
+  [ -n "${figures[$log]:-}" ] || load_figures "$log"
+  got=${figures[$1]:-}
+  [[ $got =~ $bench_figure_pattern ]] || got=""
+  [ -n "$got" ] || lost+=("${1#* } ($log.log)")
 }
 
 # measure | ours | peer (what) | ratio ours/peer | target | met. OURS and PEER are "LOG KEY" (PEER
@@ -72,25 +86,24 @@ row() {
     missing+=("${lost[@]}")
     met="missing: $(printf '%s, ' "${lost[@]}" | sed 's/, $//')"
   else
-    if [ -n "$peer" ]; then
-      ratio=$(awk -v a="$ours" -v b="$peer" 'BEGIN {if (b != 0) printf "%.2f", a / b; else print "-"}')
-    fi
-    local judged=$ours
-    [ "${op:0:1}" = "r" ] && judged=$ratio # the target is on the ratio
-    if [ "$judged" = "-" ]; then
-      met="no ratio (peer 0)"
-    else
-      case "$op" in
-        le|rle) met=$(awk -v a="$judged" -v t="$target" 'BEGIN {print (a <= t) ? "yes" : "NO"}') ;;
-        ge|rge) met=$(awk -v a="$judged" -v t="$target" 'BEGIN {print (a >= t) ? "yes" : "NO"}') ;;
-      esac
-    fi
+    # The ratio, when there is a peer, and whether the target is met: one awk for the arithmetic.
+    IFS=$'\t' read -r ratio met < <(awk -v a="$ours" -v b="$peer" -v t="$target" -v op="$op" 'BEGIN {
+      r = "-"
+      if (b != "" && b != 0) r = sprintf("%.2f", a / b)
+      j = (substr(op, 1, 1) == "r") ? r : a # the target is on the ratio
+      if (j == "-") m = "no ratio (peer 0)"
+      else if (op ~ /le$/) m = (j + 0 <= t + 0) ? "yes" : "NO"
+      else m = (j + 0 >= t + 0) ? "yes" : "NO"
+      printf "%s\t%s\n", r, m
+    }')
   fi
   local sign="<="
   case "$op" in ge|rge) sign=">=" ;; esac
   local tgt="$sign $target $unit"
   [ "${op:0:1}" = "r" ] && tgt="ratio $sign $target"
-  rows+=("$(printf '| %s | %s %s | %s | %s | %s | %s |' "$what" "$ours" "$unit" "${peer:+$peer $unit ($peername)}" "$ratio" "$tgt" "$met")")
+  local line
+  printf -v line '| %s | %s %s | %s | %s | %s | %s |' "$what" "$ours" "$unit" "${peer:+$peer $unit ($peername)}" "$ratio" "$tgt" "$met"
+  rows+=("$line")
 }
 
 # Decoding: seconds of wall time for a 60 s 1280x720 source, scaled to 960x540.

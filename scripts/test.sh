@@ -5,9 +5,9 @@
 # builds, as does TARNEL_SANITIZERS=0.
 #
 # To finish sooner on a small machine the work overlaps. The sanitizer builds compile at the lowest
-# priority from the start, one kind after the other, and each kind's run starts as soon as its build
-# is done: the runs, like the ordinary tests, mostly wait on sound played in real time (every test
-# has a sound server of its own), and the builds take the time the tests leave. The sanitizers'
+# priority from the start, one kind after the other, in the time the normal build and tests leave:
+# the tests mostly wait on sound played in real time (every test has a sound server of its own).
+# Both sanitizer runs then go side by side. The sanitizers'
 # output is printed whole once everything has finished.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -25,26 +25,43 @@ sanitizer_build() {
 sanitizer_run() {
   "$root/scripts/sanitizers.sh" run "$1" >>"$logs/$1.log" 2>&1
 }
-# AddressSanitizer first: its run then overlaps the ThreadSanitizer build.
+# Both builds first, then both runs side by side: the runs mostly wait on sound played in real time,
+# so together they keep the cores busy, where one run alone at the end would leave them half idle.
 sanitizer_kinds() {
-  local status=0 asan=""
-  if sanitizer_build asan; then
-    sanitizer_run asan &
-    asan=$!
-  else
-    status=1
-  fi
-  if sanitizer_build tsan; then
-    sanitizer_run tsan || status=1
-  else
-    status=1
-  fi
-  if [ -n "$asan" ]; then
-    wait "$asan" || status=1
-  fi
+  local status=0 kind run built=() runs=()
+  for kind in asan tsan; do
+    if sanitizer_build $kind; then
+      built+=($kind)
+    else
+      status=1
+    fi
+  done
+  for kind in "${built[@]}"; do
+    sanitizer_run $kind &
+    runs+=($!)
+  done
+  for run in "${runs[@]}"; do
+    wait "$run" || status=1
+  done
   return $status
 }
 
+# PID and every process under it.
+process_tree() {
+  local child
+  echo "$1"
+  for child in $(pgrep -P "$1"); do process_tree "$child"; done
+}
+# When the script ends before the sanitizers (the normal build failed, say, or ^C), their builds
+# and runs end with it rather than go on unseen. The tree is listed before anything is stopped, so
+# that no orphan is missed.
+sanitizers=""
+stop_sanitizers() {
+  [ -n "$sanitizers" ] || return 0
+  # shellcheck disable=SC2046
+  kill $(process_tree "$sanitizers") 2>/dev/null || true
+}
+trap stop_sanitizers EXIT
 if [ $sanitize = 1 ]; then
   sanitizer_kinds &
   sanitizers=$!
@@ -60,5 +77,6 @@ status=0
 [ $sanitize = 1 ] || exit $status
 
 wait $sanitizers || status=1
+sanitizers=""
 cat "$logs/asan.log" "$logs/tsan.log"
 exit $status

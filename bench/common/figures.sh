@@ -16,10 +16,3 @@ say_figure() {
     else printf("no figure for %s: \"%s\"\n", k, v) > "/dev/stderr"
   }'
 }
-
-# figure LOG KEY: the value of the first line "KEY=..." in LOG when it is a plain number;
-# nothing otherwise (no such line, no such log, or no number).
-figure() {
-  awk -v k="$2=" 'index($0, k) == 1 {print substr($0, length(k) + 1); exit}' "$1" 2>/dev/null |
-    grep -E "$bench_figure_pattern"
-}
