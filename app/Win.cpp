@@ -452,7 +452,7 @@ void Win::Publish() {
         s.course = course->Name();
         const QString picture = QDir(course->DataFolder()).filePath(main->DefaultPicture());
         if (!main->DefaultPicture().isEmpty() && QFileInfo(picture).isFile())
-            s.artUrl = QUrl::fromLocalFile(picture).toString();
+            s.artUrl = QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded);
     }
     s.rate = CONFS->Rate();
     s.minimumRate = Configs::RateOf(0);

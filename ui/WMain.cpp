@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QOpenGLContext>
 #include <QWindow>
 
 extern "C" {
@@ -27,6 +28,17 @@ namespace {
 // keeps clear below its content reaches a little above it.
 constexpr int CornerInset = 48;
 constexpr int CornerGap = 6;
+
+// Whether this process can have an OpenGL context at all: a Wayland compositor without OpenGL, or
+// an X server without GLX, gives none, and an OpenGL view there would stay black. Asked once, when
+// the setting first wants the OpenGL renderer.
+bool OpenGlAvailable() {
+    static const bool available = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return available;
+}
 
 } // namespace
 
@@ -138,7 +150,9 @@ QWidget* WMain::RendererWidget() const {
     return dynamic_cast<QWidget*>(renderer);
 }
 
-MVideo* WMain::PrepareRenderer(bool gpu, int quality) {
+MVideo* WMain::PrepareRenderer(bool wantGpu, int quality) {
+    // Without OpenGL the painter draws, whatever the setting says.
+    const bool gpu = wantGpu && OpenGlAvailable();
     if (renderer && gpu == rendererGpu && quality == rendererQuality)
         return renderer;
     delete RendererWidget();

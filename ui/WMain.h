@@ -36,8 +36,9 @@ public:
     // Gives both side buttons the picture for the side panel's state and the layout mode.
     void SideIcons();
     // Makes sure the renderer matches the renderer settings, replacing it when they changed;
-    // returns it.
-    MVideo* PrepareRenderer(bool gpu, int quality);
+    // returns it. Where the platform gives no OpenGL, the painter's renderer stands in for the
+    // OpenGL one.
+    MVideo* PrepareRenderer(bool wantGpu, int quality);
     // Gives the window an OpenGL surface when it was made without one (see Main: windows are made
     // so while the painter draws the video), by making its system window again: it blinks once.
     void GiveWindowOpenGl();

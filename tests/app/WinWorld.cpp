@@ -77,7 +77,7 @@ void World::Script(const QByteArray& scriptJson) {
 QString World::Setup() {
     if (!dir.isValid())
         return "no temporary folder";
-    qputenv("TARNEL_DATA_DIR", (dir.path() + "/data").toLocal8Bit());
+    qputenv("TARNEL_DATA_DIR", (dir.path() + "/" + dataFolder).toLocal8Bit());
     if (!Database::Open())
         return "database";
     Database::Schema();

@@ -63,6 +63,8 @@ public:
     QString Root() const { return dir.path() + "/remote"; }
     QString Path() const { return dir.path(); }
 
+    // The library's folder under the temporary one; set before Setup.
+    QString dataFolder = QStringLiteral("data");
     std::unique_ptr<remote::Simulator> sim;
     QTranslator* english = nullptr; // the interface catalogue every window test starts with
     QString medium;

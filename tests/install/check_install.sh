@@ -32,6 +32,8 @@ file "$p/share/icons/hicolor/48x48/apps/$id.png" | grep -q "48 x 48" || fail "48
 desktop-file-validate "$p/share/applications/$id.desktop" || fail "desktop entry"
 grep -q '^Exec=TarnelPlayer %f$' "$p/share/applications/$id.desktop" || fail "Exec takes no file"
 appstreamcli validate --no-net "$p/share/metainfo/$id.metainfo.xml" || fail "AppStream description"
+"$(dirname "$0")/check_languages.py" "$p/share/applications/$id.desktop" "$p/share/metainfo/$id.metainfo.xml" ||
+  fail "the desktop entry or the AppStream description lacks a language"
 update-mime-database "$p/share/mime" || fail "MIME type"
 grep -q 'application/x-tarnel-license:\*\.license' "$p/share/mime/globs" || fail "license glob"
 
@@ -115,6 +117,57 @@ start() {
   [ "$(rows "$data" 'SELECT COUNT(*) FROM courses')" = 1 ] || fail "$program emptied the library"
 }
 start "$p/bin/TarnelPlayer" "$work/data1"
+
+# Opening a license from the file manager, as a desktop does: gio finds the handler of the file's
+# type in the prefix's MIME database and desktop entries and starts the installed program with the
+# file, which imports it; with that program running, a second license opened the same way is handed
+# over and the running one imports it. On a session bus and XDG folders of the check's own.
+license_file() {
+  cat > "$work/$1.license" <<LICENSE
+{"lid": "64b7f3a2c91e4d0012ab34$2", "info": {"name": "$1"}, "user": {},
+ "courses": [{"cid": "64b7f3a2c91e4d0012ab00$2", "info": {"name": "$1"}}]}
+LICENSE
+}
+desktop_env() {
+  env XDG_DATA_DIRS="$p/share:/usr/share" XDG_DATA_HOME="$work/xdg/data" XDG_CONFIG_HOME="$work/xdg/config" \
+    XDG_CONFIG_DIRS="$work/xdg/etc" PATH="$p/bin:$PATH" TARNEL_DATA_DIR="$work/opened" \
+    QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$@"
+}
+courses_become() {
+  for _ in $(seq 120); do
+    [ "$(rows "$work/opened" 'SELECT COUNT(*) FROM courses')" = "$1" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+opened_by_gio() {
+  local first
+  # Whatever gio started goes with the check, whichever way it ends.
+  trap 'pkill -9 -f "TarnelPlayer $work/Opened" 2>/dev/null' EXIT
+  update-desktop-database "$p/share/applications"
+  desktop_env gio mime application/x-tarnel-license | grep -q "$id.desktop" ||
+    fail "gio knows no handler of licenses: $(desktop_env gio mime application/x-tarnel-license 2>&1)"
+  # The library exists and has its language: the hooked program's first start made it.
+  hooked_env "$work/opened" timeout 120 "$hooked" "$work/entry.license" > "$work/opened.prep" 2>&1 ||
+    fail "the hooked program exited with $?: $(cat "$work/opened.prep")"
+  license_file "Opened first" 02
+  license_file "Opened second" 03
+  desktop_env gio open "$work/Opened first.license" || fail "gio open failed"
+  courses_become 2 || fail "the program gio started did not import the license"
+  first="$(pgrep -f "TarnelPlayer $work/Opened first.license" | head -1)" ||
+    fail "the program gio started is not running"
+  desktop_env gio open "$work/Opened second.license" || fail "gio open failed with a player running"
+  courses_become 3 || fail "the running program did not import the license handed over"
+  for _ in $(seq 60); do
+    pgrep -f "TarnelPlayer $work/Opened second.license" > /dev/null || break
+    sleep 0.5
+  done
+  ! pgrep -f "TarnelPlayer $work/Opened second.license" > /dev/null || fail "the second start did not end"
+  kill -0 "$first" 2>/dev/null || fail "the running program ended"
+}
+export -f opened_by_gio desktop_env courses_become license_file hooked_env rows fail
+export work p id hooked
+dbus-run-session -- bash -c opened_by_gio || fail "opening a license from the desktop"
 
 cpack -G DEB -B "$work/pkg" --config "$build/CPackConfig.cmake" > "$work/cpack.log" || fail "cpack: $(cat "$work/cpack.log")"
 deb="$(ls "$work"/pkg/tarnelplayer_*_amd64.deb)"

@@ -3,6 +3,7 @@
 #include "exams/MExam.h"
 #include "library/MImage.h"
 #include "library/MText.h"
+#include "ui/MVideoC.h"
 #include "ui/MVideoG.h"
 #include "ui/WMain.h"
 
@@ -191,6 +192,30 @@ private Q_SLOTS:
         // Asked again, the window is left as it is.
         QCOMPARE(view.PrepareRenderer(true, 1), static_cast<MVideo*>(video));
         QCOMPARE(view.windowHandle()->surfaceType(), QSurface::RasterGLSurface);
+    }
+
+    // With OpenGL to be had, the setting picks the renderer: a change makes a new one, below the
+    // view's other children, ready for the first picture and hidden until a medium plays.
+    void rendererFollowsSettings() {
+        WMain view;
+        view.Init(new MImage(&view), new MText(&view), new MExam(nullptr, &view));
+        view.resize(320, 240);
+        view.show();
+        MVideo* first = view.PrepareRenderer(false, 1);
+        QVERIFY(dynamic_cast<MVideoC*>(first));
+        QPointer<QWidget> old = view.RendererWidget();
+        MVideo* gpu = view.PrepareRenderer(true, 2);
+        QVERIFY(old.isNull());
+        QVERIFY(dynamic_cast<MVideoG*>(gpu));
+        QVERIFY(view.RendererGpu());
+        QCOMPARE(view.RendererQuality(), 2);
+        QVERIFY(view.RendererWidget()->testAttribute(Qt::WA_OpaquePaintEvent));
+        QVERIFY(!view.RendererWidget()->autoFillBackground());
+        QVERIFY(view.RendererWidget()->isHidden());
+        old = view.RendererWidget();
+        view.PrepareRenderer(true, 3);
+        QVERIFY(old.isNull());
+        QCOMPARE(view.children().indexOf(view.RendererWidget()), 0);
     }
 
     void showHides() {
