@@ -41,6 +41,7 @@
 #include <QSqlError>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 
 namespace {
 
@@ -297,6 +298,13 @@ bool Win::eventFilter(QObject* watched, QEvent* e) {
     }
     case QEvent::MouseMove:
         if (dragging) {
+            // Where the desktop moves windows itself it is asked to: a Wayland client cannot place
+            // its window, and an X11 window manager that offers it snaps and tiles as it likes.
+            QWindow* handle = windowHandle();
+            if (handle && handle->startSystemMove()) {
+                dragging = false;
+                return false;
+            }
             const QPoint at = static_cast<QMouseEvent*>(e)->globalPos();
             move(pos() + at - lastDrag);
             lastDrag = at;

@@ -182,11 +182,15 @@ void WMain::GiveWindowOpenGl() {
         return;
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, false);
     const bool visible = handle->isVisible();
+    // The new system window starts out normal; full screen or maximised, it must stay so.
+    const Qt::WindowStates states = handle->windowStates();
     handle->destroy();
     handle->setSurfaceType(QSurface::RasterGLSurface);
     handle->create();
-    if (visible)
+    if (visible) {
         handle->show();
+        handle->setWindowStates(states);
+    }
 }
 
 void WMain::Paint(AVFrame* frame) {

@@ -7,26 +7,14 @@ root=$1
 shift
 # shellcheck source=../../scripts/private_servers.sh
 source "$root/scripts/private_servers.sh"
-home="$(mktemp -d "${TMPDIR:-/tmp}/tarnel-sound.XXXXXX")"
-server=""
-test_pid=""
-finish() {
-  # shellcheck disable=SC2086
-  [ -n "$test_pid$server" ] && kill $test_pid $server 2>/dev/null && wait 2>/dev/null
-  rm -rf "$home"
-}
-trap finish EXIT
-trap 'exit 143' TERM INT HUP
+# shellcheck source=beside.sh
+source "$(dirname "$0")/beside.sh"
+beside_dir="$(mktemp -d "${TMPDIR:-/tmp}/tarnel-sound.XXXXXX")"
 # Called in this shell, not in $( ), so the server is this script's child and goes with it.
-if ! private_sound_server "$home/sound" >"$home/pid"; then
+if ! private_sound_server "$beside_dir/sound" >"$beside_dir/pid"; then
   echo "own_sound.sh: the test's sound server did not start" >&2
   exit 1
 fi
-server="$(cat "$home/pid")"
-export PULSE_SERVER="unix:$home/sound/native"
-"$@" &
-test_pid=$!
-wait "$test_pid"
-status=$?
-test_pid=""
-exit $status
+beside_keep "$(cat "$beside_dir/pid")"
+export PULSE_SERVER="unix:$beside_dir/sound/native"
+beside_run "$@"
