@@ -338,8 +338,7 @@ bool Win::eventFilter(QObject* watched, QEvent* e) {
 void Win::GiveSize() {
     if (!playback)
         return;
-    const qreal ratio =
-        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1;
+    const qreal ratio = main->devicePixelRatioF();
     playback->SetSize(qRound(main->width() * ratio), qRound(main->height() * ratio));
 }
 

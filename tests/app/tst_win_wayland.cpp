@@ -2,25 +2,39 @@
 // shows and paints what Qt drew, goes full screen and back, takes a new size, and plays video on
 // both renderers, with the OpenGL setting on as well: where the process can have OpenGL the window
 // is made again for the first OpenGL picture (and stays full screen), where it cannot the painter
-// draws. What the compositor shows is read back with weston's screenshooter.
+// draws. On an output of scale 2 the window draws at twice the pixels: the compositor shows Qt's
+// own buffer, icons come at device pixels, no text is cut off, and the video is drawn at device
+// pixels by both renderers. What the compositor shows is read back with weston's screenshooter.
 #include "WinPlayback.h"
 #include "WinWorld.h"
+#include "app/Main.h"
 #include "app/Win.h"
 #include "base/Configs.h"
+#include "ui/MVideo.h"
 #include "ui/WMain.h"
+#include "widgets/BButton.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QProcess>
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QWindow>
 #include <QtTest>
 
 #include <memory>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 using namespace wintest;
 
@@ -70,10 +84,36 @@ int Colours(const QImage& shot, const QRect& area) {
     return seen.size();
 }
 
+// The single-line texts of labels and buttons under `root` that are wider than the room they have.
+QStringList CutOff(QWidget* root) {
+    QStringList cut;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->wordWrap() || label->text().isEmpty() ||
+            Qt::mightBeRichText(label->text()))
+            continue;
+        if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+            cut << label->text();
+    }
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && !button->text().isEmpty() &&
+            button->fontMetrics().horizontalAdvance(button->text()) > button->contentsRect().width())
+            cut << button->text();
+    }
+    return cut;
+}
+
+QRect DevicePixels(const QRect& r, qreal ratio) {
+    return QRect((QPointF(r.topLeft()) * ratio).toPoint(), (QSizeF(r.size()) * ratio).toSize());
+}
+
 bool FullScreen(Win& win) {
     win.showFullScreen();
     const QSize screen = win.windowHandle()->screen()->size();
-    return QTest::qWaitFor([&] { return win.isFullScreen() && win.size() == screen; }, Scaled(10000));
+    if (QTest::qWaitFor([&] { return win.isFullScreen() && win.size() == screen; }, Scaled(10000)))
+        return true;
+    qWarning("full screen: %s, %dx%d on a screen of %dx%d", win.isFullScreen() ? "yes" : "no", win.width(),
+             win.height(), screen.width(), screen.height());
+    return false;
 }
 
 } // namespace
@@ -84,10 +124,12 @@ class TestWinWayland : public QObject {
     World world;
     QString longFile;
     bool openGl = false; // whether this process can have an OpenGL context on this compositor
+    qreal scale = 1;     // the output's
 
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), QString("wayland"));
+        scale = qEnvironmentVariable("TARNEL_TEST_COMPOSITOR") == "scaled" ? 2 : 1;
         QOpenGLContext probe;
         openGl = probe.create();
         qInfo("compositor: %s; OpenGL in the client: %s",
@@ -99,24 +141,47 @@ private Q_SLOTS:
 
     void cleanupTestCase() { world.sim.reset(); }
 
-    // The window full screen covers the output, and the compositor shows what Qt drew.
+    // The window full screen covers the output, and the compositor shows what Qt drew, at the
+    // output's scale; the icons come at device pixels, and no text is cut off.
     void showsAndPaints() {
         Win win;
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QVERIFY(OpenCourse(win));
         QVERIFY(FullScreen(win));
+        QCOMPARE(win.devicePixelRatioF(), scale);
         QTest::qWait(Scaled(300));
         const QImage drawn = win.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QImage shot = Screenshot();
         QVERIFY(!shot.isNull());
         QCOMPARE(shot.size(), drawn.size());
+        QCOMPARE(shot.size(), (QSizeF(win.size()) * scale).toSize());
         QVERIFY(Colours(shot, shot.rect()) > 3);
         const double agreement = Agreement(shot, drawn, shot.rect());
         QVERIFY2(agreement > 0.98, qPrintable(QString::number(agreement)));
+
+        int icons = 0;
+        for (BButton* button : win.findChildren<BButton*>()) {
+            if (!button->isVisible() || button->icon().isNull())
+                continue;
+            const QPixmap icon = button->icon().pixmap(win.windowHandle(), button->iconSize());
+            QCOMPARE(icon.devicePixelRatio(), scale);
+            QCOMPARE(icon.size(), (QSizeF(button->iconSize()) * scale).toSize());
+            ++icons;
+        }
+        QVERIFY(icons > 3);
+        const QStringList cut = CutOff(&win);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
     }
 
     // Full screen and back to the size it had; a new size asked for is the size it gets.
     void fullScreenAndBackAndResized() {
+        if (scale != 1) {
+            // weston offers no logical output size (xdg-output), and Qt 5 then takes the output's
+            // pixels for its logical size: a second full screen there is asked for at twice the
+            // output and never given. The outputs of scale 1 check this.
+            QSKIP("Qt 5 takes a scaled weston output's pixels for its logical size");
+        }
         Win win;
         win.resize(900, 600);
         win.show();
@@ -162,11 +227,33 @@ private Q_SLOTS:
                  qPrintable(QString("%1x%2").arg(area.width()).arg(area.height())));
         const QImage shot = Screenshot();
         QVERIFY(!shot.isNull());
-        const int colours = Colours(shot, area.adjusted(4, 4, -4, -4));
+        const int colours = Colours(shot, DevicePixels(area.adjusted(4, 4, -4, -4), scale));
         QVERIFY2(colours > 20, qPrintable(QString::number(colours)));
         QCOMPARE(win.Main()->RendererGpu(), openGlSetting && openGl);
+        // Drawn at device pixels: the painter gets frames as large as its area's pixels, the
+        // OpenGL view draws into as many.
+        const QSize pixels = (QSizeF(video->size()) * scale).toSize();
+        if (win.Main()->RendererGpu()) {
+            QCOMPARE(static_cast<QOpenGLWidget*>(video)->grabFramebuffer().size(), pixels);
+        } else {
+            const AVFrame* frame = win.Main()->Renderer()->Frame();
+            QVERIFY(frame);
+            QVERIFY2(qAbs(frame->width - pixels.width()) <= 2 && qAbs(frame->height - pixels.height()) <= 2,
+                     qPrintable(QString("%1x%2 for %3x%4")
+                                    .arg(frame->width)
+                                    .arg(frame->height)
+                                    .arg(pixels.width())
+                                    .arg(pixels.height())));
+        }
     }
 };
 
-QTEST_MAIN(TestWinWayland)
+// As the program starts: its high-density settings before the application object exists.
+int main(int argc, char** argv) {
+    Main::Prepare();
+    QApplication app(argc, argv);
+    TestWinWayland test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_win_wayland.moc"

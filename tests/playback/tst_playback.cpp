@@ -422,7 +422,7 @@ void TstPlayback::audioSeekDropsTheSoundBeforeIt() {
     std::vector<qint64> late;
     while (clock.elapsed() < 1500) {
         const qint64 heard = e.D().GetPlayer()->Heard();
-        if (clock.elapsed() > 50 && heard < (target - 1) * 1000)
+        if (clock.elapsed() > timing::Scaled(50) && heard < (target - 1) * 1000)
             late.push_back(heard);
         QThread::msleep(2);
     }

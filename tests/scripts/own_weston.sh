@@ -3,17 +3,20 @@
 # runtime folder, its screenshooter open to the test, that draws with OpenGL (gl) or without it
 # (pixman; its clients may still draw with OpenGL in software and hand it over in shared memory),
 # or (none) draws without it and gives its clients none either: Qt's Wayland OpenGL support is
-# switched off for the test. The test gets QT_QPA_PLATFORM=wayland and, in TARNEL_TEST_COMPOSITOR,
-# the mode. The compositor ends with the test.
-# Usage: own_weston.sh gl|pixman|none <test program> [arguments]...
+# switched off for the test; or (scaled) draws with OpenGL on an output of scale 2, twice as many
+# pixels each way as the 1280x800 of the others. The test gets QT_QPA_PLATFORM=wayland and, in
+# TARNEL_TEST_COMPOSITOR, the mode. The compositor ends with the test.
+# Usage: own_weston.sh gl|pixman|none|scaled <test program> [arguments]...
 set -uo pipefail
 mode=$1
 shift
 client_gl=()
+output=(--width=1280 --height=800)
 case "$mode" in
   gl | pixman) renderer=$mode ;;
   none) renderer=pixman client_gl=(QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none) ;;
-  *) echo "own_weston.sh: gl, pixman or none, not $mode" >&2; exit 2 ;;
+  scaled) renderer=gl output=(--width=2560 --height=1600 --scale=2) ;;
+  *) echo "own_weston.sh: gl, pixman, none or scaled, not $mode" >&2; exit 2 ;;
 esac
 # shellcheck source=beside.sh
 source "$(dirname "$0")/beside.sh"
@@ -22,7 +25,7 @@ chmod 700 "$beside_dir"
 socket=wayland-tarnel
 # --debug opens the screenshooter to clients; the output is as large as a small laptop's screen.
 XDG_RUNTIME_DIR="$beside_dir" weston --backend=headless-backend.so --use-"$renderer" --socket="$socket" \
-  --width=1280 --height=800 --idle-time=0 --no-config --debug --log="$beside_dir/weston.log" \
+  "${output[@]}" --idle-time=0 --no-config --debug --log="$beside_dir/weston.log" \
   >/dev/null 2>&1 &
 compositor=$!
 beside_keep $compositor
