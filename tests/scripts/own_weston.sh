@@ -3,8 +3,8 @@
 # runtime folder, its screenshooter open to the test, that draws with OpenGL (gl) or without it
 # (pixman; its clients may still draw with OpenGL in software and hand it over in shared memory),
 # or (none) draws without it and gives its clients none either: Qt's Wayland OpenGL support is
-# switched off for the test; or (scaled) draws without OpenGL on an output of scale 2, twice as
-# many pixels each way as the 1280x800 of the others. The test gets QT_QPA_PLATFORM=wayland and, in
+# switched off for the test; or (scaled) draws with OpenGL on an output of scale 2, twice as many
+# pixels each way as the 1280x800 of the others. The test gets QT_QPA_PLATFORM=wayland and, in
 # TARNEL_TEST_COMPOSITOR, the mode. The compositor ends with the test.
 # Usage: own_weston.sh gl|pixman|none|scaled <test program> [arguments]...
 set -uo pipefail
@@ -15,7 +15,7 @@ output=(--width=1280 --height=800)
 case "$mode" in
   gl | pixman) renderer=$mode ;;
   none) renderer=pixman client_gl=(QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none) ;;
-  scaled) renderer=pixman output=(--width=2560 --height=1600 --scale=2) ;;
+  scaled) renderer=gl output=(--width=2560 --height=1600 --scale=2) ;;
   *) echo "own_weston.sh: gl, pixman, none or scaled, not $mode" >&2; exit 2 ;;
 esac
 # shellcheck source=beside.sh
