@@ -17,13 +17,23 @@ sanitize=0
 [ $# -eq 0 ] && [ "${TARNEL_SANITIZERS:-1}" != 0 ] && sanitize=1
 logs="$dir/sanitizer-logs"
 rm -rf "$logs" && mkdir -p "$logs"
+# Where the time goes: each step's time and processor time into test-times.log, each test's
+# processor time (with its servers) into test-cpu.log, the sanitizer runs' into $logs/KIND-cpu.log.
+times_log="$dir/test-times.log"
+rm -f "$times_log" "$dir/test-cpu.log"
+timed() {
+  local TIMEFORMAT="$1: %0R s, processor %0U s user + %0S s system"
+  shift
+  { time "$@" 2>&3; } 3>&2 2>>"$times_log"
+}
 
 # A sanitizer kind's build, at the lowest priority, and its run; their output into $logs/KIND.log.
 sanitizer_build() {
-  nice -n 19 "$root/scripts/sanitizers.sh" build "$1" >"$logs/$1.log" 2>&1
+  timed "$1 build" nice -n 19 "$root/scripts/sanitizers.sh" build "$1" >"$logs/$1.log" 2>&1
 }
 sanitizer_run() {
-  "$root/scripts/sanitizers.sh" run "$1" >>"$logs/$1.log" 2>&1
+  TARNEL_TEST_CPU_LOG="$logs/$1-cpu.log" timed "$1 run" "$root/scripts/sanitizers.sh" run "$1" \
+    >>"$logs/$1.log" 2>&1
 }
 # Both builds first, then both runs side by side: the runs mostly wait on sound played in real time,
 # so together they keep the cores busy, where one run alone at the end would leave them half idle.
@@ -66,17 +76,21 @@ if [ $sanitize = 1 ]; then
   sanitizer_kinds &
   sanitizers=$!
 fi
-"$root/scripts/build.sh"
+timed build "$root/scripts/build.sh"
 # A display of the run's own (and a sound server for whatever runs outside a test), gone when it ends.
 # shellcheck source=services.sh
 source "$root/scripts/services.sh"
 status=0
 # Twice as many tests as cores: most of them wait on sound played in real time, each with a sound
 # server of its own.
-(cd "$dir" && ctest --output-on-failure -j"$(($(nproc) * 2))" "$@") || status=1
-[ $sanitize = 1 ] || exit $status
-
-wait $sanitizers || status=1
-sanitizers=""
-cat "$logs/asan.log" "$logs/tsan.log"
+cd "$dir"
+TARNEL_TEST_CPU_LOG="$dir/test-cpu.log" timed tests ctest --output-on-failure -j"$(($(nproc) * 2))" "$@" ||
+  status=1
+if [ $sanitize = 1 ]; then
+  wait $sanitizers || status=1
+  sanitizers=""
+  cat "$logs/asan.log" "$logs/tsan.log"
+fi
+echo "whole command: $SECONDS s" >>"$times_log"
+cat "$times_log"
 exit $status

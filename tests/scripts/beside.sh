@@ -8,6 +8,20 @@ beside_finish() {
   # shellcheck disable=SC2086
   [ -n "$beside_pids" ] && kill $beside_pids 2>/dev/null && wait 2>/dev/null
   [ -z "$beside_dir" ] || rm -rf "$beside_dir"
+  beside_account
+}
+# With TARNEL_TEST_CPU_LOG set, one line per test goes there: its name and the processor time the
+# test and its servers took (user and system seconds), to see where a test run's time goes.
+beside_test=""
+beside_account() {
+  [ -n "${TARNEL_TEST_CPU_LOG:-}" ] && [ -n "$beside_test" ] || return 0
+  local times_file
+  # Not in a pipe: a subshell's `times` counts none of this shell's children.
+  times_file=$(mktemp) && times >"$times_file" || return 0
+  tail -1 "$times_file" | sed -E 's/m/ /g; s/s//g' |
+    awk -v test="$beside_test" '{ printf "%s %.1f %.1f\n", test, $1 * 60 + $2, $3 * 60 + $4 }' \
+      >>"$TARNEL_TEST_CPU_LOG"
+  rm -f "$times_file"
 }
 trap beside_finish EXIT
 trap 'exit 143' TERM INT HUP

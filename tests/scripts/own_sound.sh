@@ -9,6 +9,8 @@ shift
 source "$root/scripts/private_servers.sh"
 # shellcheck source=beside.sh
 source "$(dirname "$0")/beside.sh"
+# Named as CTest names it, else by the test program, which comes last.
+beside_test=${TARNEL_TEST_NAME:-$(basename "${@: -1}")}
 beside_dir="$(mktemp -d "${TMPDIR:-/tmp}/tarnel-sound.XXXXXX")"
 # Called in this shell, not in $( ), so the server is this script's child and goes with it.
 if ! private_sound_server "$beside_dir/sound" >"$beside_dir/pid"; then
