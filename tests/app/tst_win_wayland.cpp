@@ -2,9 +2,10 @@
 // shows and paints what Qt drew, goes full screen and back, takes a new size, and plays video on
 // both renderers, with the OpenGL setting on as well: where the process can have OpenGL the window
 // is made again for the first OpenGL picture (and stays full screen), where it cannot the painter
-// draws. On an output of scale 2 the window draws at twice the pixels: the compositor shows Qt's
-// own buffer, icons come at device pixels, no text is cut off, and the video is drawn at device
-// pixels by both renderers. What the compositor shows is read back with weston's screenshooter.
+// draws. On an output of scale 2, and with QT_SCALE_FACTOR=2, the window draws at twice the
+// pixels: the compositor shows Qt's own buffer, icons come at device pixels, no text is cut off,
+// and the video is drawn at device pixels by both renderers. What the compositor shows is read back with
+// weston's screenshooter.
 #include "WinPlayback.h"
 #include "WinWorld.h"
 #include "app/Main.h"
@@ -124,12 +125,13 @@ class TestWinWayland : public QObject {
     World world;
     QString longFile;
     bool openGl = false; // whether this process can have an OpenGL context on this compositor
-    qreal scale = 1;     // the output's
+    qreal scale = 1;     // the output's, or Qt's own factor
 
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), QString("wayland"));
-        scale = qEnvironmentVariable("TARNEL_TEST_COMPOSITOR") == "scaled" ? 2 : 1;
+        const QString mode = qEnvironmentVariable("TARNEL_TEST_COMPOSITOR");
+        scale = mode == "scaled" || mode == "factor" ? 2 : 1;
         QOpenGLContext probe;
         openGl = probe.create();
         qInfo("compositor: %s; OpenGL in the client: %s",
@@ -142,7 +144,7 @@ private Q_SLOTS:
     void cleanupTestCase() { world.sim.reset(); }
 
     // The window full screen covers the output, and the compositor shows what Qt drew, at the
-    // output's scale; the icons come at device pixels, and no text is cut off.
+    // output's scale; the icons and small pictures come at device pixels, and no text is cut off.
     void showsAndPaints() {
         Win win;
         win.show();
@@ -170,18 +172,22 @@ private Q_SLOTS:
             ++icons;
         }
         QVERIFY(icons > 3);
+        // The content tree's type icons and fold arrows, and the logo, come at device pixels too.
+        int pictures = 0;
+        for (QLabel* label : win.findChildren<QLabel*>()) {
+            const QPixmap* picture = label->pixmap();
+            if (!label->isVisible() || !picture || picture->isNull())
+                continue;
+            QVERIFY2(qFuzzyCompare(picture->devicePixelRatio(), scale), qPrintable(label->objectName()));
+            ++pictures;
+        }
+        QVERIFY(pictures > 0);
         const QStringList cut = CutOff(&win);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
     }
 
     // Full screen and back to the size it had; a new size asked for is the size it gets.
     void fullScreenAndBackAndResized() {
-        if (scale != 1) {
-            // weston offers no logical output size (xdg-output), and Qt 5 then takes the output's
-            // pixels for its logical size: a second full screen there is asked for at twice the
-            // output and never given. The outputs of scale 1 check this.
-            QSKIP("Qt 5 takes a scaled weston output's pixels for its logical size");
-        }
         Win win;
         win.resize(900, 600);
         win.show();
@@ -189,7 +195,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(win.size(), QSize(900, 600), Scaled(5000));
         QVERIFY(FullScreen(win));
         win.showNormal();
-        QTRY_VERIFY_WITH_TIMEOUT(!win.isFullScreen() && win.size() == QSize(900, 600), Scaled(10000));
+        if (!QTest::qWaitFor([&] { return !win.isFullScreen() && win.size() == QSize(900, 600); },
+                             Scaled(10000))) {
+            qWarning("back: full screen %d, %dx%d normal %dx%d", win.isFullScreen(), win.width(),
+                     win.height(), win.normalGeometry().width(), win.normalGeometry().height());
+        }
+        QVERIFY(!win.isFullScreen() && win.size() == QSize(900, 600));
         win.resize(720, 480);
         QTRY_COMPARE_WITH_TIMEOUT(win.size(), QSize(720, 480), Scaled(5000));
         QVERIFY(FullScreen(win));

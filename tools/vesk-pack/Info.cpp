@@ -1,4 +1,5 @@
 #include "tools/vesk-pack/Info.h"
+#include "tools/vesk-pack/AvError.h"
 
 #include "playback/VeskReader.h"
 
@@ -16,12 +17,6 @@ namespace {
 struct IoCloser {
     void operator()(AVIOContext* pb) const { avio_closep(&pb); }
 };
-
-QString AvError(int err) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(err, buf, sizeof buf);
-    return QString::fromUtf8(buf);
-}
 
 QString KindName(uint8_t kind) {
     switch (kind) {

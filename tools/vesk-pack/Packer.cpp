@@ -1,4 +1,5 @@
 #include "tools/vesk-pack/Packer.h"
+#include "tools/vesk-pack/AvError.h"
 
 #include <algorithm>
 #include <climits>
@@ -44,12 +45,6 @@ struct InputCloser {
 struct PacketFreer {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
-
-QString AvError(int err) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(err, buf, sizeof buf);
-    return QString::fromUtf8(buf);
-}
 
 QString CodecName(const AVCodecParameters* par) {
     const char* name = avcodec_get_name(par->codec_id);
