@@ -175,10 +175,10 @@ private Q_SLOTS:
         // The content tree's type icons and fold arrows, and the logo, come at device pixels too.
         int pictures = 0;
         for (QLabel* label : win.findChildren<QLabel*>()) {
-            const QPixmap* picture = label->pixmap();
-            if (!label->isVisible() || !picture || picture->isNull())
+            const QPixmap picture = label->pixmap(Qt::ReturnByValue);
+            if (!label->isVisible() || picture.isNull())
                 continue;
-            QVERIFY2(qFuzzyCompare(picture->devicePixelRatio(), scale), qPrintable(label->objectName()));
+            QVERIFY2(qFuzzyCompare(picture.devicePixelRatio(), scale), qPrintable(label->objectName()));
             ++pictures;
         }
         QVERIFY(pictures > 0);
