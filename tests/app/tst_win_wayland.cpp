@@ -3,9 +3,9 @@
 // both renderers, with the OpenGL setting on as well: where the process can have OpenGL the window
 // is made again for the first OpenGL picture (and stays full screen), where it cannot the painter
 // draws. On an output of scale 2, and with QT_SCALE_FACTOR=2, the window draws at twice the
-// pixels: the compositor shows Qt's own buffer, icons come at device pixels, no text is cut off,
-// and the video is drawn at device pixels by both renderers. What the compositor shows is read back with
-// weston's screenshooter.
+// pixels: the compositor shows Qt's own buffer, icons and small pictures come at device pixels, no
+// text is cut off, and both renderers draw the video at device pixels. What the compositor shows
+// is read back with weston's screenshooter.
 #include "WinPlayback.h"
 #include "WinWorld.h"
 #include "app/Main.h"
@@ -193,7 +193,7 @@ private Q_SLOTS:
             // Wayland plug-in and weston were seen to cross here: the window came back from full
             // screen at the screen's size (Qt had taken it for the normal size), or a second full
             // screen was never given. The player leaves and enters full screen with Qt's own
-            // calls; the outputs of scale 1 check the round trip, and both outputs at twice the
+            // calls; the outputs of scale 1 check the round trip, and both entries at twice the
             // density enter full screen in the other functions.
             QSKIP("full screen and back at twice the density races in Qt 5's Wayland plug-in");
         }
