@@ -7,6 +7,7 @@
 #include "base/Configs.h"
 #include "base/Database.h"
 #include "base/Edition.h"
+#include "base/Network.h"
 #include "base/Restart.h"
 #include "library/License.h"
 #include "library/WSide.h"
@@ -14,8 +15,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
@@ -214,6 +215,7 @@ int Run(int argc, char** argv) {
     if (line.exit >= 0)
         return line.exit;
     Prepare();
+    Network::Prefetch();
     QApplication app(argc, argv);
     Hooks::ApplicationUp();
     // The same folder the database is opened in, whatever this program's file is called.

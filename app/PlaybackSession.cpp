@@ -2,8 +2,10 @@
 
 #include "base/Atomically.h"
 #include "base/Configs.h"
+#include "base/Engine.h"
+#include "base/EngineLibrary.h"
+#include "base/Failure.h"
 #include "base/HandOver.h"
-#include "playback/Decoder.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -19,23 +21,48 @@ constexpr int ResumeKey = 0;
 
 PlaybackSession::PlaybackSession(ServiceClient* service,
                                  std::function<void(bool, const QByteArray&)> pauseFetch, QObject* parent)
-    : QObject(parent), decoder(new Decoder), pauseFetch(std::move(pauseFetch)), history(service) {
-    connect(decoder, &Decoder::Began, this, &PlaybackSession::Began);
-    connect(decoder, &Decoder::Ended, this, &PlaybackSession::Ended);
-    connect(decoder, &Decoder::Started, this, [this](int serial, int width, int height) {
+    : QObject(parent), pauseFetch(std::move(pauseFetch)), history(service) {}
+
+PlaybackSession::~PlaybackSession() {
+    delete engine;
+}
+
+void PlaybackSession::Preload() {
+    EngineLibrary::Preload();
+}
+
+Engine* PlaybackSession::GetEngine() {
+    Made();
+    return engine;
+}
+
+bool PlaybackSession::Made() {
+    if (engine)
+        return true;
+    engine = EngineLibrary::Create(&engineError);
+    if (!engine)
+        return false;
+    Wire();
+    return true;
+}
+
+void PlaybackSession::Wire() {
+    connect(engine, &Engine::Began, this, &PlaybackSession::Began);
+    connect(engine, &Engine::Ended, this, &PlaybackSession::Ended);
+    connect(engine, &Engine::Started, this, [this](int serial, int width, int height) {
         if (serial == run)
             emit Started(width, height);
     });
-    connect(decoder, &Decoder::Downloading, this, [this](int serial, int seconds) {
+    connect(engine, &Engine::Downloading, this, [this](int serial, int seconds) {
         if (serial == run)
             emit Downloading(seconds);
     });
-    connect(decoder, &Decoder::Loading, this, [this](int serial, double fraction, const QString& text) {
+    connect(engine, &Engine::Loading, this, [this](int serial, double fraction, const QString& text) {
         handover::Acquire();
         if (serial == run)
             emit Loading(fraction, text);
     });
-    connect(decoder, &Decoder::Playing, this, [this](int serial, int seconds, bool afterSeek) {
+    connect(engine, &Engine::Playing, this, [this](int serial, int seconds, bool afterSeek) {
         if (serial != run)
             return;
         history.Played(seconds, afterSeek);
@@ -44,16 +71,21 @@ PlaybackSession::PlaybackSession(ServiceClient* service,
         if (std::abs(seconds - storedPosition) >= StoreEvery)
             StorePosition();
     });
-    connect(decoder, qOverload<int, int, int, const QString&>(&Decoder::Error), this,
-            [this](int serial, int code, int value, const QString& text) {
-                handover::Acquire();
-                if (serial == run)
-                    emit Failed(code, value, text);
-            });
+    connect(engine, &Engine::Error, this, [this](int serial, int code, int value, const QString& text) {
+        handover::Acquire();
+        if (serial == run)
+            emit Failed(code, value, text);
+    });
+    engine->SetBasePath(basePath);
+    engine->SetGain(gain);
+    engine->SetRate(rate);
+    if (width > 0 && height > 0)
+        engine->SetSize(width, height);
+    emit EngineMade(engine);
 }
 
-PlaybackSession::~PlaybackSession() {
-    delete decoder;
+bool PlaybackSession::Idle() const {
+    return !engine || engine->StopRequested();
 }
 
 int PlaybackSession::ResumePosition(const QByteArray& id) {
@@ -67,25 +99,47 @@ int PlaybackSession::ResumePosition(const QByteArray& id) {
 }
 
 int PlaybackSession::Queued() const {
-    return decoder->Pending();
+    return engine ? engine->Pending() : 0;
 }
 
 void PlaybackSession::Start(const Medium& medium, const QString& folder) {
+    if (!Made()) {
+        EngineFailed();
+        return;
+    }
     mid = medium.id;
     pauseFetch(true, mid);
-    decoder->SetFolder(folder);
+    engine->SetFolder(folder);
     storedPosition = -StoreEvery; // the run's first report is stored
     reported = false;
-    run = decoder->Start(medium, ResumePosition(mid));
+    run = engine->Start(medium, ResumePosition(mid));
+}
+
+// Reported as the engine reports its own failures: from the event loop, once the window has taken
+// the medium it asked for, and only while no other start or stop came in between.
+void PlaybackSession::EngineFailed() {
+    qWarning("The playback engine could not be loaded: %s", qUtf8Printable(engineError));
+    run = NoEngineRun;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (run != NoEngineRun)
+                return;
+            run = 0;
+            emit Failed(failure::EngineMissing, 0, QString());
+        },
+        Qt::QueuedConnection);
 }
 
 void PlaybackSession::Pause() {
-    if (decoder->OutputRunning())
-        decoder->SetPlaying(false);
+    if (engine && engine->OutputRunning())
+        engine->SetPlaying(false);
     Indicate(false);
 }
 
 void PlaybackSession::Stop(bool closing) {
+    if (run == NoEngineRun)
+        run = 0;
     if (run == 0)
         return;
     // Leaving before the run said where it is keeps the place stored before.
@@ -93,11 +147,11 @@ void PlaybackSession::Stop(bool closing) {
         StorePosition();
     history.Finish(mid, reported, closing);
     reported = false;
-    decoder->Stop();
+    engine->Stop();
     run = 0;
     if (closing) {
-        decoder->quit();
-        decoder->wait();
+        engine->quit();
+        engine->wait();
     }
     pauseFetch(false, QByteArray());
 }
@@ -117,12 +171,12 @@ void PlaybackSession::StorePosition() {
 }
 
 void PlaybackSession::Toggle() {
-    if (decoder->StopRequested()) {
+    if (Idle()) {
         Indicate(false);
         return;
     }
-    const bool was = decoder->OutputPlaying();
-    decoder->SetPlaying(!was);
+    const bool was = engine->OutputPlaying();
+    engine->SetPlaying(!was);
     Indicate(!was);
     // A user's pause is where a crash would hurt most to lose the place.
     if (was && reported)
@@ -130,32 +184,45 @@ void PlaybackSession::Toggle() {
 }
 
 void PlaybackSession::Focus(bool active) {
-    if (active && !decoder->StopRequested()) {
-        decoder->SetPlaying(true);
+    if (active && !Idle()) {
+        engine->SetPlaying(true);
         Indicate(true);
         return;
     }
-    if (!active && !decoder->StopRequested() && decoder->OutputRunning())
-        decoder->SetPlaying(false);
+    if (!active && !Idle() && engine->OutputRunning())
+        engine->SetPlaying(false);
     Indicate(false);
 }
 
 void PlaybackSession::SeekTo(int seconds, Seek rule) {
-    if (decoder->SeekPending() || !decoder->IsOpen() || seconds > decoder->Available())
+    if (!engine || engine->SeekPending() || !engine->IsOpen() || seconds > engine->Available())
         return;
-    decoder->RequestSeek(seconds, rule);
+    engine->RequestSeek(seconds, rule);
 }
 
-void PlaybackSession::SetGain(double gain) {
-    decoder->SetGain(gain);
+void PlaybackSession::SetGain(double value) {
+    gain = value;
+    if (engine)
+        engine->SetGain(value);
 }
 
-void PlaybackSession::SetRate(double rate) {
-    decoder->SetRate(rate);
+void PlaybackSession::SetRate(double value) {
+    rate = value;
+    if (engine)
+        engine->SetRate(value);
 }
 
-void PlaybackSession::SetSize(int width, int height) {
-    decoder->SetSize(width, height);
+void PlaybackSession::SetSize(int w, int h) {
+    width = w;
+    height = h;
+    if (engine)
+        engine->SetSize(w, h);
+}
+
+void PlaybackSession::SetBasePath(const QString& path) {
+    basePath = path;
+    if (engine)
+        engine->SetBasePath(path);
 }
 
 void PlaybackSession::Began(int serial) {
@@ -170,9 +237,9 @@ void PlaybackSession::Ended(int serial) {
 
 // A run plays from its beginning and pauses at its end, unless a stop is already on its way.
 void PlaybackSession::RunPlays(bool on) {
-    if (!decoder->StopRequested()) {
-        if (on || decoder->OutputRunning())
-            decoder->SetPlaying(on);
+    if (!Idle()) {
+        if (on || engine->OutputRunning())
+            engine->SetPlaying(on);
         Indicate(on);
     }
     emit Edge();

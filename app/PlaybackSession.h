@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/WatchHistory.h"
-#include "playback/Medium.h"
+#include "base/Medium.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -9,19 +9,21 @@
 
 #include <functional>
 
-class Decoder;
+class Engine;
 class ServiceClient;
 
-// One medium played at a time through the decoder it owns: starting a run from the stored resume
+// One medium played at a time through the engine it owns: starting a run from the stored resume
 // position, stopping it with the position and the watched spans kept, the one way to seek with
 // its guard, play and pause with the window's focus policy, and the filter that lets only the
-// current run's reports through (each carries its run's serial). GUI thread only; the decoder
+// current run's reports through (each carries its run's serial). GUI thread only; the engine
 // runs on its own thread and reaches this object by queued signals. The window owns it and shows
-// what it reports; it never touches a widget.
+// what it reports; it never touches a widget. The engine is made when first needed (its library
+// may still be loading: `Preload` begins that as soon as the window has been painted); until then
+// the controls are kept and handed to it as it is made.
 class PlaybackSession : public QObject {
     Q_OBJECT
 public:
-    // The decoder's seek rules: nearest keyframe, the keyframe before, the keyframe after.
+    // The engine's seek rules: nearest keyframe, the keyframe before, the keyframe after.
     enum Seek : int { Nearest = 0, Backward = 1, Forward = 16 };
     // The resume position is also kept while playing, so that a crash or a kill loses at most this
     // many seconds.
@@ -33,11 +35,15 @@ public:
                     QObject* parent = nullptr);
     ~PlaybackSession() override;
 
+    // Begins loading the engine's library in the background, so that the first start need not
+    // wait for it.
+    void Preload();
     // Plays `medium` from the course folder `folder`, from its resume position when the settings
-    // keep one.
+    // keep one. Without an engine (its library could not be loaded) the run fails with
+    // `failure::EngineMissing`, from the event loop.
     void Start(const Medium& medium, const QString& folder);
     // Ends the run: the resume position is stored and the watched spans reported (only queued
-    // when `closing`, which also ends the decoder's thread).
+    // when `closing`, which also ends the engine's thread).
     void Stop(bool closing);
     // Pauses the output without ending the run.
     void Pause();
@@ -51,15 +57,18 @@ public:
     void SetGain(double gain);
     void SetRate(double rate);
     void SetSize(int width, int height);
+    // The open course's media path on the delivery network (taken by the next run).
+    void SetBasePath(const QString& path);
 
     bool Active() const { return run != 0; }
     // Whether the output plays, as the play button shows it.
     bool IsPlaying() const { return playing; }
     int Position() const { return history.Position(); }
-    // Runs still waiting in the decoder's queue.
+    // Runs still waiting in the engine's queue.
     int Queued() const;
     const WatchHistory& History() const { return history; }
-    Decoder* GetDecoder() const { return decoder; }
+    // The engine, made now if it was not yet; null when its library cannot be loaded.
+    Engine* GetEngine();
 
 signals:
     // The current run's reports, its serial checked.
@@ -72,8 +81,18 @@ signals:
     void Edge();
     // What the play button shows changed.
     void PlayingChanged(bool on);
+    // The engine was made: who draws its pictures connects to it now.
+    void EngineMade(Engine* engine);
 
 private:
+    // A run that could not begin for want of an engine; its failure is on its way.
+    static constexpr int NoEngineRun = -1;
+
+    bool Made();
+    void Wire();
+    void EngineFailed();
+    // No engine, or it has no run to steer.
+    bool Idle() const;
     void Began(int serial);
     void Ended(int serial);
     void RunPlays(bool on);
@@ -81,7 +100,14 @@ private:
     void StorePosition();
     static int ResumePosition(const QByteArray& mid);
 
-    Decoder* decoder; // owned; its own thread
+    Engine* engine = nullptr; // owned; its own thread; made when first needed
+    QString engineError;      // why the engine's library could not be loaded
+    // What the engine is told as it is made, and again each time it changes.
+    QString basePath;
+    double gain = 1.0;
+    double rate = 1.0;
+    int width = 0;
+    int height = 0;
     std::function<void(bool, const QByteArray&)> pauseFetch;
     WatchHistory history;
     QByteArray mid;         // of the medium of the current run

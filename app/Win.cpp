@@ -9,6 +9,7 @@
 #include "app/WatchHistory.h"
 #include "base/Bidi.h"
 #include "base/Configs.h"
+#include "base/Engine.h"
 #include "downloads/SDownloads.h"
 #include "exams/MExam.h"
 #include "library/Icon.h"
@@ -19,7 +20,6 @@
 #include "library/WContent.h"
 #include "library/WSide.h"
 #include "platform/Mpris.h"
-#include "playback/Decoder.h"
 #include "settings/SSettings.h"
 #include "ui/MError.h"
 #include "ui/WHead.h"
@@ -122,7 +122,6 @@ Win::Win() {
             main->Controls(true);
     });
     ConnectCourse();
-    ConnectMediaKeys();
     GiveSize();
 
     WatchHistory::Recover();
@@ -186,7 +185,8 @@ void Win::Connect() {
 }
 
 void Win::ConnectPlayback() {
-    connect(playback->GetDecoder(), &Decoder::Paint, main, &WMain::Paint);
+    connect(playback.get(), &PlaybackSession::EngineMade, main,
+            [this](Engine* engine) { connect(engine, &Engine::Paint, main, &WMain::Paint); });
     connect(playback.get(), &PlaybackSession::Started, this, &Win::Started);
     connect(playback.get(), &PlaybackSession::Loading, main, &WMain::Loading);
     connect(playback.get(), &PlaybackSession::Downloading, this, &Win::Downloading);
@@ -219,6 +219,12 @@ bool Win::event(QEvent* e) {
     case QEvent::KeyPress:
         // What the window does not map (Tab, Shift+Tab) moves the focus as usual.
         return Key(static_cast<QKeyEvent*>(e)) || QFrame::event(e);
+    case QEvent::Paint:
+        if (!painted) {
+            painted = true;
+            QTimer::singleShot(0, this, &Win::Painted);
+        }
+        return QFrame::event(e);
     case QEvent::Resize:
         grip->move(width() - grip->width(), height() - grip->height());
         ApplyLayout();
@@ -415,6 +421,19 @@ void Win::Indicate(bool on) {
     Publish();
 }
 
+// What the window needs only once it is seen waits for its first paint: playback's libraries start
+// loading in the background, and the desktop's controls join the session bus.
+void Win::Painted() {
+    playback->Preload();
+    Desktop();
+}
+
+DesktopControls& Win::Desktop() {
+    if (!desktop)
+        ConnectMediaKeys();
+    return *desktop;
+}
+
 // The desktop's commands take the window's own paths: the play button, the slider, the rate and
 // volume sliders, the close button.
 void Win::ConnectMediaKeys() {
@@ -443,6 +462,7 @@ void Win::ConnectMediaKeys() {
     c.rate = [this](double rate) { main->SetRate(Configs::StepOf(rate)); };
     c.volume = [this](double volume) { main->SetGain(static_cast<int>(std::lround(volume * 100))); };
     desktop = std::make_unique<DesktopControls>(c);
+    desktop->KeepAwake(playback->IsPlaying() && media && current == media && !media->audio);
     Publish();
 }
 
@@ -522,8 +542,8 @@ bool Win::DbError(const QSqlError& error) {
     return true;
 }
 
-Decoder* Win::GetDecoder() const {
-    return playback->GetDecoder();
+Engine* Win::GetEngine() const {
+    return playback->GetEngine();
 }
 
 QNetworkAccessManager& Win::Net() {
@@ -534,10 +554,10 @@ bool Win::IsPlaying() const {
     return playback->IsPlaying();
 }
 
-const PowerAssertion& Win::Power() const {
-    return desktop->Power();
+const PowerAssertion& Win::Power() {
+    return Desktop().Power();
 }
 
-Mpris* Win::MediaKeys() const {
-    return desktop->MediaKeys();
+Mpris* Win::MediaKeys() {
+    return Desktop().MediaKeys();
 }

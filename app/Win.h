@@ -11,7 +11,7 @@
 #include <memory>
 
 class CourseSession;
-class Decoder;
+class Engine;
 class DesktopControls;
 class MExam;
 class MImage;
@@ -95,13 +95,14 @@ public:
     SSettings* Settings() const { return settings; }
     PlaybackSession* Playback() const { return playback.get(); }
     CourseSession* Session() const { return course.get(); }
-    Decoder* GetDecoder() const;
+    Engine* GetEngine() const;
     QNetworkAccessManager& Net();
     bool IsPlaying() const;
     bool Pinned() const { return pinned; }
     int LayoutMode() const { return layoutMode; }
-    const PowerAssertion& Power() const;
-    Mpris* MediaKeys() const;
+    // The desktop's controls, made now if the window has not been painted yet.
+    const PowerAssertion& Power();
+    Mpris* MediaKeys();
     WContent* Current() const { return current; }
     WMedia* CurrentMedia() const { return media; }
     bool CourseOpen() const;
@@ -135,9 +136,12 @@ private:
     void CourseShow(const QJsonObject& info, const QJsonArray& data, const QJsonObject& user);
     // Tells the desktop's media controls what plays now.
     void Publish();
+    void Painted();
+    DesktopControls& Desktop();
     void ConnectMediaKeys();
 
     bool pinned = false;
+    bool painted = false; // the window has been painted once: playback may load
     bool dragging = false;
     int layoutMode = -1;
     QPoint lastDrag;

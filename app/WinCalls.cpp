@@ -11,7 +11,6 @@
 #include "library/MImage.h"
 #include "library/MText.h"
 #include "library/WSide.h"
-#include "playback/Decoder.h"
 #include "ui/WMain.h"
 
 #include <QApplication>
@@ -56,11 +55,9 @@ void Win::Course(const QByteArray& entry, const QByteArray& id) {
 
 void Win::CourseShow(const QJsonObject& info, const QJsonArray& data, const QJsonObject& user) {
     const QDir folder = course->Folder();
-    Decoder* decoder = playback->GetDecoder();
-    decoder->SetFolder(folder.path());
-    decoder->SetBasePath(QStringLiteral(".") + Edition::Current().cdnDomain + QLatin1Char('/') +
-                         QString::fromLatin1(course->Lid().toHex()) + QLatin1Char('/') +
-                         QString::fromLatin1(course->Cid().toHex()) + QLatin1Char('/'));
+    playback->SetBasePath(QStringLiteral(".") + Edition::Current().cdnDomain + QLatin1Char('/') +
+                          QString::fromLatin1(course->Lid().toHex()) + QLatin1Char('/') +
+                          QString::fromLatin1(course->Cid().toHex()) + QLatin1Char('/'));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     pictureView->SetDir(course->DataFolder());
     textView->SetDir(course->DataFolder());

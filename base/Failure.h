@@ -18,6 +18,7 @@ enum Code : int {
     FileWrite = 13,      // with the file error
     FileSpace = 14,      // with the MiB short and the drive's name
     Offline = 18,        // the course refresh got no answer; with the network error
+    EngineMissing = 19,  // the playback engine's library could not be loaded
     UpdateRequired = 550,
     NoCourse = 561, // the course asked for is not in the library (shown as an unknown error)
     NoServer = 580, // no delivery server is left to ask

@@ -8,9 +8,34 @@
 #include <QSslSocket>
 #include <QUrl>
 #include <algorithm>
+#include <future>
 #include <mutex>
 
 namespace Network {
+
+namespace {
+
+// The trusted set is shared by every thread's manager; two clients configuring at once must not
+// lose each other's additions. Guards `roots` too.
+std::mutex trustLock;
+// The system's roots as Prefetch began reading them; taken by the first TrustCaFile that needs them.
+std::future<QList<QSslCertificate>> roots;
+
+QList<QSslCertificate> SystemRoots() {
+    if (roots.valid())
+        return roots.get();
+    return QSslConfiguration::systemCaCertificates();
+}
+
+} // namespace
+
+void Prefetch(const Edition& edition) {
+    if (edition.caFile.isEmpty())
+        return;
+    std::lock_guard<std::mutex> locked(trustLock);
+    if (!roots.valid())
+        roots = std::async(std::launch::async, [] { return QSslConfiguration::systemCaCertificates(); });
+}
 
 QNetworkProxy ProxyFromSetting(const QString& setting, bool* ok) {
     *ok = false;
@@ -48,10 +73,7 @@ bool TrustCaFile(const QString& path) {
     if (extra.isEmpty())
         return false;
 
-    // The default configuration is shared by every thread's manager; two clients configuring at
-    // once must not lose each other's additions.
-    static std::mutex lock;
-    std::lock_guard<std::mutex> locked(lock);
+    std::lock_guard<std::mutex> locked(trustLock);
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     QList<QSslCertificate> trusted = conf.caCertificates();
     // Every client configures itself; reading the system's roots again costs a quarter second.
@@ -60,8 +82,7 @@ bool TrustCaFile(const QString& path) {
         return true;
     // Naming the trusted set ends Qt's lazy lookup of the system's roots, so they are named too;
     // the extra CA widens what is trusted and never narrows it.
-    const QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
-    for (const QSslCertificate& c : roots + extra) {
+    for (const QSslCertificate& c : SystemRoots() + extra) {
         if (!trusted.contains(c))
             trusted.append(c);
     }

@@ -28,6 +28,11 @@ bool Configure(QNetworkAccessManager* manager, const Edition& edition = Edition:
 // and password may be given in the URL. `ok` is false for anything else.
 QNetworkProxy ProxyFromSetting(const QString& setting, bool* ok);
 
+// Where the edition names an extra CA file, begins reading the system's roots on a thread of its
+// own: the trusted set must name them all (below), reading them takes a good part of the window's
+// start, and the first client configures itself while the window is being built.
+void Prefetch(const Edition& edition = Edition::Current());
+
 // Adds the PEM certificates of `path` to the default TLS configuration's trusted set, keeping the
 // system's roots. Adding the same file again changes nothing. False when the file holds none.
 bool TrustCaFile(const QString& path);

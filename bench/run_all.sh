@@ -126,10 +126,31 @@ row "frames dropped, playing while both fetch" "smooth smooth.loaded_dropped" "s
 row "course tree of 2,000 items opened" "tree tree.build_shown.median_ms" "" "" ms le 250
 row "course tree reopened" "tree tree.rebuild_shown.median_ms" "" "" ms le 150
 row "course tree search after the delay" "tree tree.filter_shown.median_ms" "" "" ms le 20
+# The same at ten times the size, against the 2,000 of the same run: a cost that grows no faster
+# than the part on screen stays near 1.
+row "course tree of 20,000 items opened" "tree tree20000.build_shown.median_ms" \
+  "tree tree.build_shown.median_ms" "2,000 items" ms rle 1.5
+row "course tree of 20,000 reopened" "tree tree20000.rebuild_shown.median_ms" \
+  "tree tree.rebuild_shown.median_ms" "2,000 items" ms rle 1.5
+row "course tree of 20,000 searched" "tree tree20000.filter_shown.median_ms" \
+  "tree tree.filter_shown.median_ms" "2,000 items" ms rle 1.5
 row "start to window shown, 200 courses" "startup startup.ours_ms" "startup startup.bare_ms" "bare window" \
-  ms le 300
-row "course list of 200 built" "startup courses.list_shown.median_ms" "" "" ms le 100
+  ms rle 1.5
+row "start to window shown, 2,000 courses" "startup startup2000.ours_ms" "startup startup2000.bare_ms" \
+  "bare window" ms rle 1.5
+row "course list of 200 shown" "startup courses.list_shown.median_ms" "" "" ms le 100
+row "course list of 2,000 shown" "startup courses2000.list_shown.median_ms" \
+  "startup courses.list_shown.median_ms" "200 courses" ms rle 1.5
+row "course list of 200 whole (after the paint)" "startup courses.list_whole.median_ms" "" "" ms le 100
+row "course list of 2,000 whole (after the paint)" "startup courses2000.list_whole.median_ms" \
+  "startup courses.list_whole.median_ms" "200 courses" ms rle 12
 row "course list search after the delay" "startup courses.filter_shown.median_ms" "" "" ms le 20
+row "course list of 2,000 searched" "startup courses2000.filter_shown.median_ms" \
+  "startup courses.filter_shown.median_ms" "200 courses" ms rle 1.5
+# The engine's library loads on its own thread after the first paint; the first start makes the
+# engine from it.
+row "engine library loaded (after the paint)" "startup engine.load_ms" "" "" ms le 300
+row "first playback waits for the engine" "startup engine.make_ms" "" "" ms le 5
 row "peak memory, 2,000 items open, 720p playing" "memory memory.peak_mb" "" "" MB le 200
 if [ "$soak" -ge 10 ]; then
   row "memory growth per 10 min ($soak min soak)" "memory memory.growth_mb_per_10min" "" "" MB le 5
@@ -146,6 +167,8 @@ echo "| measure | ours | peer, same run | ratio | target | met |"
 echo "|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
 echo
+echo "Rows with a peer are judged by their ratio, which holds on any machine. Rows without one are"
+echo "judged by their absolute target, set on 2-core machines such as this one (below)."
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); logs in $logs"
 status=0
 if [ ${#failed[@]} -gt 0 ]; then

@@ -67,6 +67,28 @@ QStringList CourseFileNames(const QByteArray& lid, const QByteArray& cid) {
                                QJsonDocument::fromJson(row.value(1).toString().toUtf8()).array());
 }
 
+// Runs `then` once, after the next paint of `window`, and goes.
+class AfterPaint : public QObject {
+public:
+    AfterPaint(QWidget* window, std::function<void()> then) : QObject(window), then(std::move(then)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint && then) {
+            // After the paint has been handled, from the event loop.
+            QTimer::singleShot(0, parent(), std::move(then));
+            then = nullptr;
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> then;
+};
+
 WSide* SideOf(QWidget* widget) {
     for (QWidget* w = widget; w; w = w->parentWidget())
         if (auto* side = qobject_cast<WSide*>(w))
@@ -88,9 +110,59 @@ SCourses::SCourses(QWidget* parent)
     rowBox->addWidget(add);
 }
 
+void SCourses::Fill(std::vector<CourseRow> list) {
+    QWidget* page = Renew();
+    box = new QVBoxLayout(page);
+    box->setObjectName(QStringLiteral("test"));
+    box->setContentsMargins(15, 15, 15, 15);
+    box->setSpacing(15);
+    box->addStretch();
+    rows = std::move(list);
+    next = 0;
+    searched.clear();
+    FillSome(EntriesAtOnce);
+}
+
+void SCourses::FillSome(int count) {
+    QWidget* page = content;
+    for (; count > 0 && next < rows.size(); --count, ++next) {
+        const CourseRow& row = rows[next];
+        auto* entry = new WCourse(row.lid, row.cid, row.path, row.info, page);
+        entry->setVisible(Matches(entry));
+        box->insertWidget(box->count() - 1, entry);
+    }
+    if (Filled()) {
+        rows = {};
+        next = 0;
+        emit Complete();
+        return;
+    }
+    FillLater();
+}
+
+// The page goes with the next Fill, and a batch still queued for it with it. A window not yet on
+// the screen is painted first: the rest of the list waits for that.
+void SCourses::FillLater() {
+    QWidget* page = content;
+    QWidget* top = window();
+    const auto more = [this, page] {
+        if (page == content)
+            FillSome(EntriesAtOnce);
+    };
+    if (!top->testAttribute(Qt::WA_Mapped))
+        new AfterPaint(top, more);
+    else
+        QTimer::singleShot(0, page, more);
+}
+
+bool SCourses::Matches(const WCourse* entry) const {
+    return searched.isEmpty() || entry->name.contains(searched) || entry->desc.contains(searched);
+}
+
 void SCourses::Search(const QString& text) {
+    searched = text;
     for (WCourse* entry : content->findChildren<WCourse*>(QString(), Qt::FindDirectChildrenOnly))
-        entry->setVisible(text.isEmpty() || entry->name.contains(text) || entry->desc.contains(text));
+        entry->setVisible(Matches(entry));
 }
 
 WCourse::WCourse(const QByteArray& lid, const QByteArray& cid, const QString& path, const QJsonObject& info,

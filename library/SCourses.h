@@ -3,28 +3,65 @@
 #include "widgets/WPane.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class BButton;
-class QJsonObject;
 class QLabel;
+class QVBoxLayout;
+class WCourse;
 class QUrl;
 class WrapLabel;
 
-// The course list: the top page of the side panel. WSide fills it with one WCourse per course.
+// What the list shows of one course: its row of the library.
+struct CourseRow {
+    QByteArray lid;
+    QByteArray cid;
+    QString path;     // the course folder
+    QJsonObject info; // the course summary: "name" and "desc"
+};
+
+// The course list: the top page of the side panel, one WCourse per course. A library of thousands
+// of courses would hold the window's start for each of them: the list makes at once as many
+// entries as any screen shows and the rest from the event loop, a batch a turn, so that the
+// window paints and answers meanwhile.
 class SCourses : public WSPane {
     Q_OBJECT
 public:
+    // Entries made at once, and then each turn of the event loop: more than the tallest screen
+    // shows (an entry with a one-line description is about 60 pixels high).
+    static constexpr int EntriesAtOnce = 32;
+
     explicit SCourses(QWidget* parent = nullptr);
 
+    // Replaces the list with one entry per row, in their order, none searched for.
+    void Fill(std::vector<CourseRow> rows);
+    // Every row of the last Fill has its entry.
+    bool Filled() const { return next >= rows.size(); }
     // Shows the entries whose name or description contains `text`; the empty text shows all.
+    // Entries made later follow the same search.
     void Search(const QString& text) override;
 
     BButton* download; // shows the download list
     BButton* setting;  // shows the settings
     BButton* add;      // shows the page for adding courses
+
+signals:
+    // The last entry of the list was made.
+    void Complete();
+
+private:
+    void FillSome(int count);
+    void FillLater();
+    bool Matches(const WCourse* entry) const;
+
+    std::vector<CourseRow> rows; // of the last Fill
+    size_t next = 0;             // the first row without its entry
+    QVBoxLayout* box = nullptr;  // the list's layout; its last item is the stretch
+    QString searched;            // what the list is searched for; empty: everything
 };
 
 // One course of the list. A left click opens it; a right click, or a finger held on it, opens its

@@ -83,12 +83,6 @@ void WSide::Home() {
     courses->hide();
     courses->CloseSearch();
 
-    QWidget* list = courses->Renew();
-    auto* box = new QVBoxLayout(list);
-    box->setObjectName(QStringLiteral("test"));
-    box->setContentsMargins(15, 15, 15, 15);
-    box->setSpacing(15);
-
     // Courses never opened have no `last` and sort after every opened one.
     QSqlQuery query;
     query.setForwardOnly(true);
@@ -96,16 +90,14 @@ void WSide::Home() {
                               "ON c.lid = l.lid ORDER BY c.last DESC"));
     LibraryHost* host = LibraryHost::Of(this);
     const bool failed = host ? host->DbError(query.lastError()) : query.lastError().isValid();
-    int count = 0;
-    while (!failed && query.next()) {
-        const QJsonObject info = QJsonDocument::fromJson(query.value(3).toString().toUtf8()).object();
-        box->addWidget(new WCourse(query.value(0).toByteArray(), query.value(1).toByteArray(),
-                                   query.value(2).toString(), info, list));
-        ++count;
-    }
+    std::vector<CourseRow> rows;
+    while (!failed && query.next())
+        rows.push_back({query.value(0).toByteArray(), query.value(1).toByteArray(), query.value(2).toString(),
+                        QJsonDocument::fromJson(query.value(3).toString().toUtf8()).object()});
+    const size_t count = rows.size();
+    courses->Fill(std::move(rows));
 
     if (count > 0) {
-        box->addStretch();
         courses->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         courses->setEnabled(true);

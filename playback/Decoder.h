@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Engine.h"
 #include "base/Failure.h"
 #include <atomic>
 #include <memory>
@@ -17,7 +18,6 @@ extern "C" {
 }
 
 #include "playback/Demuxer.h"
-#include "playback/Medium.h"
 #include "playback/Player.h"
 
 class Downloader;
@@ -39,7 +39,7 @@ struct EX {
 // so a receiver can tell a late report of a stopped run from the current one; a stop names the
 // runs it ends. Every seek has a serial number too, which the player uses to drop what was decoded
 // before it.
-class Decoder : public QThread, private PlayerClient {
+class Decoder : public Engine, private PlayerClient {
     Q_OBJECT
 public:
     // Codes of our own beyond the documented ones.
@@ -50,38 +50,38 @@ public:
     ~Decoder() override;
 
     // GUI thread: the course folder holding the media files (taken by the next Start).
-    void SetFolder(const QString& folder);
+    void SetFolder(const QString& folder) override;
     // GUI thread: the open course's media path on the delivery network, "." + domain + "/" +
     // entry id + "/" + course id + "/" in lower-case hexadecimal (taken by the next run's fetch).
-    void SetBasePath(const QString& path);
+    void SetBasePath(const QString& path) override;
     // GUI thread: queues a run of `medium` from `start` seconds; returns the run's serial number
     // (greater than 0).
-    int Start(const Medium& medium, int start);
+    int Start(const Medium& medium, int start) override;
     // GUI thread: ends the current run and every run still queued, and drops what is queued for
     // the output.
-    void Stop();
+    void Stop() override;
     void RequestStop() { stop = true; }
 
     // GUI thread controls, value first, flag second. A seek drops what is queued for the output.
-    void RequestSeek(int seconds, int flags);
-    void SetRate(double value);
-    void SetGain(double value);
-    void SetSize(int width, int height);
+    void RequestSeek(int seconds, int flags) override;
+    void SetRate(double value) override;
+    void SetGain(double value) override;
+    void SetSize(int width, int height) override;
 
-    bool IsOpen() const { return open; }
-    bool SeekPending() const { return seekRequested; }
-    bool StopRequested() const { return stop; }
-    int Available() const { return available; }
-    int Duration() const { return duration; }
-    int Pending() const { return pending; }
+    bool IsOpen() const override { return open; }
+    bool SeekPending() const override { return seekRequested; }
+    bool StopRequested() const override { return stop; }
+    int Available() const override { return available; }
+    int Duration() const override { return duration; }
+    int Pending() const override { return pending; }
     // No run is queued or under way and the output loop has finished.
     bool Settled() const { return pending == 0 && !player->isRunning(); }
 
     // The output, for the GUI thread: pause (false) or resume (true); whether it plays and whether
     // a run's output loop is running.
-    void SetPlaying(bool on) { player->Play(on); }
-    bool OutputPlaying() const { return player->Playing(); }
-    bool OutputRunning() const { return player->Running(); }
+    void SetPlaying(bool on) override { player->Play(on); }
+    bool OutputPlaying() const override { return player->Playing(); }
+    bool OutputRunning() const override { return player->Running(); }
     int QueueLength() const { return player->QueueLength(); }
     // Consume sound as fast as it comes, without a device (measurements); from the next run on.
     void SetNullAudio(bool on) { player->SetNullAudio(on); }
@@ -97,20 +97,6 @@ public:
 
     // Recomputes the playable seconds from the bytes present (decoder and downloader threads).
     int DlTimeEmit();
-
-signals:
-    // Each names its run's serial. Began: the run was taken from the queue; the receiver sets the
-    // output playing unless a stop is pending. Ended: the medium played to its end (the output is
-    // paused and the run rewinds to the start).
-    void Began(int run);
-    void Started(int run, int width, int height);
-    void Downloading(int run, int seconds);
-    void Loading(int run, double fraction, const QString& text);
-    void Playing(int run, int seconds, bool afterSeek);
-    void Ended(int run);
-    void Error(int run, int code, int sub, const QString& text);
-    // Emitted by the player's thread for each picture in turn.
-    void Paint(AVFrame* frame);
 
 private:
     // Player thread: hands a video frame to whoever paints; frees it when nobody listens.
@@ -221,5 +207,3 @@ private:
     AVFrame* audioFrame = nullptr;
     AVFrame* videoFrame = nullptr;
 };
-
-Q_DECLARE_METATYPE(AVFrame*)

@@ -17,7 +17,10 @@ files half fetched.
 
 A last run is left to finish; then every watched-span report kept at a kill must have reached the
 simulator (none lost), every queued download and the played video are byte-identical to the
-source, and nothing is left queued. Prints each figure; exits 1 when any check failed.
+source, and nothing is left queued. Last, a copy of the program without its playback engine's
+library beside it starts on the same library: its window comes up, the course opens, and playing
+shows the engine's failure instead of playing, crashing or hanging. Prints each figure; exits 1
+when any check failed.
 
 Usage: crash_campaign.py BIN_DIR [--runs N] [--seed S] [--work DIR] [--shortest S] [--longest S]
 """
@@ -42,6 +45,7 @@ KEPT_REPORT = 2  # the metas key of the watch report kept while playing
 WATCHED_SPANS = 110
 SLACK = 15  # seconds a kill may cost the resume position
 RATE = 400 * 1024  # bytes per second of every delivery answer
+ENGINE_MISSING = 19  # the failure code of a playback engine that could not be loaded
 
 
 def connect(data):
@@ -57,6 +61,7 @@ class Player:
         self.positions = []
         self.stops = 0
         self.dialogs = []
+        self.failures = []
         self.proc = subprocess.Popen([binary, *args], env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -71,6 +76,8 @@ class Player:
                 self.stops += int(line.split()[1])
             elif line.startswith("dialog:"):
                 self.dialogs.append(line)
+            elif line.startswith("failure "):
+                self.failures.append(int(line.split()[1]))
 
     def kill(self):
         self.proc.send_signal(signal.SIGKILL)
@@ -142,6 +149,27 @@ def start_simulator(bin_dir, demo, work):
         if line.startswith("ca "):
             return sim, log
     raise SystemExit("the simulator did not start")
+
+
+def without_engine(binary, env, work):
+    """Runs a copy of the program that finds no engine library; returns what went wrong, or None."""
+    alone = os.path.join(work, "alone", "bin")
+    os.makedirs(alone, exist_ok=True)
+    copy = os.path.join(alone, os.path.basename(binary))
+    shutil.copy2(binary, copy)
+    player = Player(copy, env)
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and not player.failures and player.proc.poll() is None:
+        time.sleep(0.2)
+    alive = player.proc.poll() is None
+    player.kill()
+    if not alive:
+        return "the program ended (status %s)" % player.proc.returncode
+    if player.failures != [ENGINE_MISSING]:
+        return "failures shown: %s, expected [%d]" % (player.failures, ENGINE_MISSING)
+    if player.positions:
+        return "it played without an engine"
+    return None
 
 
 def main():
@@ -279,6 +307,11 @@ def main():
         if left:
             failures.append("%d reports still queued at the end" % left)
         db.close()
+        problem = without_engine(binary, drive, work)
+        if problem:
+            failures.append("without its engine library: " + problem)
+        else:
+            figures["engine missing shown"] += 1
         lost = max(0, made - received - left)
         again = max(0, received - made)
         if lost:
@@ -290,6 +323,7 @@ def main():
         print("watch reports made: %d (%d of them kept while playing and left by a kill), received: %d, "
               "lost: %d, received more often than made: %d" %
               (made, figures["kept while playing"], received, lost, again))
+        print("started without its engine library, the failure shown: %d" % figures["engine missing shown"])
         fetches, continued = continued_fetches(log)
         print("files byte-identical at the end: %d; delivery requests: %d, continuing a partial file: %d" %
               (figures["files byte-identical"], fetches, continued))

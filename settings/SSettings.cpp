@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpacerItem>
 #include <QUrl>
@@ -163,10 +164,6 @@ void SSettings::InitAudio(QFormLayout* into) {
     Section(tr("Audio Settings"), false);
     device = new QComboBox(content);
     device->addItem(DefaultDevice);
-    device->addItems(OutputDevices());
-    // A name no longer present leaves the first entry shown; the setting stays as it is.
-    const int stored = device->findText(CONFS->AudioDevice());
-    device->setCurrentIndex(stored < 0 ? 0 : stored);
     device->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     device->setMinimumContentsLength(DeviceMinimumLength);
     Wide(device);
@@ -184,6 +181,24 @@ void SSettings::InitAudio(QFormLayout* into) {
     into->addRow(tr("Sample Rate"), rate);
     mono = Check(tr("Mono Audio"), CONFS->amono != 0);
     amplify = Check(tr("Amplify Audio"), CONFS->aamp != 0);
+}
+
+// Asking the sound server for its outputs connects to it and loads the toolkit's audio plug-in: the
+// page does that the first time it is shown, not while the window starts.
+void SSettings::ListDevices() {
+    if (devicesListed)
+        return;
+    devicesListed = true;
+    const QSignalBlocker quiet(device);
+    device->addItems(OutputDevices());
+    // A name no longer present leaves the first entry shown; the setting stays as it is.
+    const int stored = device->findText(CONFS->AudioDevice());
+    device->setCurrentIndex(stored < 0 ? 0 : stored);
+}
+
+void SSettings::showEvent(QShowEvent* event) {
+    ListDevices();
+    WPane::showEvent(event);
 }
 
 // Only now: the values set while building wrote nothing.

@@ -52,12 +52,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 Q_SIGNALS:
     // A question is open (the language restart, the reset); the window passes it to the test hooks.
     void Asking(WDialog* dialog);
 
 private:
+    void ListDevices();
     QLabel* Section(const QString& text, bool first);
     QCheckBox* Check(const QString& text, bool on);
     void General();
@@ -77,6 +79,7 @@ private:
     std::function<void(int, int)> window; // the download queue's
     QFormLayout* form;
     int fromHour = -1;
+    bool devicesListed = false; // the sound server was asked for its outputs
     std::function<void()> restart;
     std::function<void()> resetAction;
 };

@@ -146,6 +146,9 @@ void MError::Show(int code, int value, const QString& text) {
         Show(tr("Lcn Offline %1.").arg(bidi::Ltr(value)), QStringLiteral("errors#net%1").arg(value),
              RETRY_COURSE, tr("Net Help"));
         return;
+    case failure::EngineMissing:
+        Show(tr("Engine Missing."), QString(), SUPPORT, QString());
+        return;
     case failure::UpdateRequired:
         ShowUp(tr("App UpReq."));
         return;

@@ -1,14 +1,12 @@
 #include "ui/MVideo.h"
 
-extern "C" {
-#include <libavutil/frame.h>
-}
+#include "base/Engine.h"
 
 MVideo::~MVideo() {
-    av_frame_free(&frame);
+    Engine::Free(frame);
 }
 
 void MVideo::Hold(AVFrame* next) {
-    av_frame_free(&frame);
+    Engine::Free(frame);
     frame = next;
 }

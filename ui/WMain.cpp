@@ -18,9 +18,7 @@
 #include <QOpenGLContext>
 #include <QWindow>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
+#include "base/Engine.h"
 
 namespace {
 
@@ -198,7 +196,7 @@ void WMain::Paint(AVFrame* frame) {
     if (renderer)
         renderer->Paint(frame);
     else
-        av_frame_free(&frame);
+        Engine::Free(frame);
     if (ready && load->Shown())
         load->Stop();
 }

@@ -1,12 +1,15 @@
 // bench-courses --license FILE [COUNT]: writes a license of COUNT courses (default 200) with names
 // and descriptions of the usual length, for the program's own start-up figures.
-// bench-courses [RUNS]: imports such a license into a fresh library, then, with the real side
-// panel in a window of the main window's size, prints the median and the extremes over RUNS runs
-// (default 21) of:
-//   list    WSide::Home building the course list from the library, with the layout and one paint;
+// bench-courses [RUNS] [COUNT]: imports such a license of COUNT courses (default 200) into a fresh
+// library, then, with the real side panel in a window of the main window's size, prints the median
+// and the extremes over RUNS runs (default 21) of:
+//   list    WSide::Home building the course list from the library, with the layout and one paint:
+//           what the window shows at once (the first entries; the rest follow from the event loop);
+//   whole   the same until the list has every entry, with the layout and one paint;
 //   search  one SCourses::Search, what the search row does once its delay has passed, for a word
 //           some entries hold, for one none holds, and for the empty text that shows them all;
 //   filter  the search row's own path after the delay, with the layout and one paint.
+// The figures' keys start with "courses." for 200 courses and "coursesCOUNT." otherwise.
 // Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen).
 #include "app/Main.h"
 #include "base/Configs.h"
@@ -76,7 +79,9 @@ int WriteLicense(const QString& path, int count) {
     return 0;
 }
 
-int Bench(int runs) {
+int Bench(int runs, int count) {
+    const QByteArray prefix =
+        count == kCourses ? QByteArray("courses.") : "courses" + QByteArray::number(count) + '.';
     QTemporaryDir data;
     qputenv("TARNEL_DATA_DIR", data.path().toUtf8());
     if (!data.isValid() || !Database::Open()) {
@@ -87,7 +92,7 @@ int Bench(int runs) {
     Configs configs;
     CONFS = &configs;
     const QString license = data.filePath(QStringLiteral("many.license"));
-    if (WriteLicense(license, kCourses) != 0)
+    if (WriteLicense(license, count) != 0)
         return 2;
     const QString error = License::Import(license);
     if (!error.isEmpty()) {
@@ -114,7 +119,16 @@ int Bench(int runs) {
                                     side->Home();
                                     bench::Shown(window);
                                 }),
-                 "courses.list_shown");
+                 (prefix + "list_shown").constData());
+    bench::Print("whole list and shown",
+                 bench::Measure(runs, bench::Settle,
+                                [&] {
+                                    side->Home();
+                                    while (!list->Filled())
+                                        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                                    bench::Shown(window);
+                                }),
+                 (prefix + "list_whole").constData());
     const int entries = list->content->findChildren<WCourse*>().size();
     std::printf("%-22s %d entries\n", "", entries);
     for (const QString& word : {QStringLiteral("chemistry 1"), QStringLiteral("nowhere"), QString()}) {
@@ -143,7 +157,7 @@ int Bench(int runs) {
                              QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                          bench::Shown(window);
                      }),
-                 "courses.filter_shown");
+                 (prefix + "filter_shown").constData());
     CONFS = nullptr;
     return 0;
 }
@@ -156,5 +170,6 @@ int main(int argc, char** argv) {
     const QStringList args = QCoreApplication::arguments();
     if (args.value(1) == QLatin1String("--license"))
         return args.size() < 3 ? 2 : WriteLicense(args[2], args.value(3, QString::number(kCourses)).toInt());
-    return Bench(std::max(1, args.value(1, QStringLiteral("21")).toInt()));
+    return Bench(std::max(1, args.value(1, QStringLiteral("21")).toInt()),
+                 std::max(1, args.value(2, QString::number(kCourses)).toInt()));
 }

@@ -4,9 +4,9 @@ the same toolkit started the same way: from the moment the launcher starts the p
 first paint of the main window, read on the system's monotonic clock on both sides. Rounds take
 the two in turns; the first round warms the caches and is left out.
 
-usage: startup.py BIN_DIR WORK_DIR LICENSE [RUNS]
+usage: startup.py BIN_DIR WORK_DIR LICENSE [RUNS [KEY]]
 Prints each run, then "startup ours_ms X bare_ms Y" with the medians, and the medians again as the
-lines "startup.ours_ms=X" and "startup.bare_ms=Y" that bench/run_all.sh reads.
+lines "KEY.ours_ms=X" and "KEY.bare_ms=Y" (KEY "startup" unless given) that bench/run_all.sh reads.
 """
 import os
 import sqlite3
@@ -29,7 +29,7 @@ def shown_ms(args, env):
     return shown
 
 
-def main(bin_dir, work, license_path, runs):
+def main(bin_dir, work, license_path, runs, key):
     data = os.path.join(work, "data")
     os.makedirs(data, exist_ok=True)
     env = dict(os.environ, TARNEL_DATA_DIR=data, TARNEL_TEST_DISMISS="1", TARNEL_TEST_SHOWN_AT="1",
@@ -59,11 +59,12 @@ def main(bin_dir, work, license_path, runs):
     print("startup ours_ms %.1f bare_ms %.1f courses %d" % (statistics.median(ours), statistics.median(theirs),
                                                            courses))
     # What bench/run_all.sh reads (bench/common/figures.sh).
-    print("startup.ours_ms=%.1f" % statistics.median(ours))
-    print("startup.bare_ms=%.1f" % statistics.median(theirs))
+    print("%s.ours_ms=%.1f" % (key, statistics.median(ours)))
+    print("%s.bare_ms=%.1f" % (key, statistics.median(theirs)))
 
 
 if __name__ == "__main__":
-    if len(sys.argv) not in (4, 5):
+    if len(sys.argv) not in (4, 5, 6):
         sys.exit(__doc__)
-    main(sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]) if len(sys.argv) == 5 else 9)
+    main(sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]) if len(sys.argv) >= 5 else 9,
+         sys.argv[5] if len(sys.argv) == 6 else "startup")

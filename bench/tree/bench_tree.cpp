@@ -1,6 +1,6 @@
-// bench-tree [RUNS]: builds the course page's tree for a course of 2,000 items (100 segments of
-// videos, audios, texts, downloadable texts and an exam each) and filters it, with the real page
-// widgets in a window the size of the side panel. Prints the median and the extremes over RUNS
+// bench-tree [RUNS] [ITEMS]: builds the course page's tree for a course of ITEMS items (default
+// 2,000: 100 segments of 20, videos, audios, texts, downloadable texts and an exam each) and filters it, with
+// the real page widgets in a window the size of the side panel. Prints the median and the extremes over RUNS
 // runs (default 21) of:
 //   build   SCourse::Course alone on a page that holds no tree yet, as at the first opening;
 //   shown   the same plus the layout and one paint of the window, what the user waits for;
@@ -12,6 +12,7 @@
 //           shows everything again;
 //   filter  the search row's own path after the delay: its timer's handler (search, spinner
 //           stopped, tree shown again) with the layout and one paint.
+// The figures' keys start with "tree." for 2,000 items and "treeITEMS." otherwise.
 // Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen).
 #include "app/Main.h"
 #include "base/Configs.h"
@@ -38,8 +39,8 @@
 
 namespace {
 
-constexpr int kSegments = 100;
 constexpr int kItemsPerSegment = 20; // the segment itself and 19 contents
+constexpr int kDefaultItems = 2000;
 
 QString Hex(int kind, int n) {
     return QStringLiteral("%1%2").arg(kind, 2, 16, QLatin1Char('0')).arg(n, 22, 16, QLatin1Char('0'));
@@ -91,9 +92,9 @@ QJsonObject Exam(int s) {
             {"items", questions}};
 }
 
-QJsonArray Course() {
+QJsonArray Course(int segments) {
     QJsonArray data;
-    for (int s = 0; s < kSegments; ++s) {
+    for (int s = 0; s < segments; ++s) {
         data.append(QJsonObject{{"type", "seg"},
                                 {"_id", Hex(0, s)},
                                 {"name", QStringLiteral("Module %1").arg(s + 1)},
@@ -121,6 +122,11 @@ int main(int argc, char** argv) {
     bench::QuietOffscreen();
     QApplication app(argc, argv);
     const int runs = std::max(1, QCoreApplication::arguments().value(1, "21").toInt());
+    const int items = std::max(kItemsPerSegment, QCoreApplication::arguments().value(2, "2000").toInt());
+    const int segments = items / kItemsPerSegment;
+    const QByteArray prefix =
+        items == kDefaultItems ? QByteArray("tree.") : "tree" + QByteArray::number(items) + '.';
+    const auto key = [&prefix](const char* name) { return prefix + name; };
     Configs configs;
     CONFS = &configs;
     Main::Look(app);
@@ -141,8 +147,8 @@ int main(int argc, char** argv) {
         bench::Settle();
     };
 
-    const QJsonObject info{{"name", "A course of two thousand items"}};
-    const QJsonArray data = Course();
+    const QJsonObject info{{"name", QStringLiteral("A course of %1 items").arg(items)}};
+    const QJsonArray data = Course(segments);
     const QJsonObject user{{"confs", 0}, {"exams", QJsonArray()}};
     const QDir dir(QDir::tempPath());
     auto build = [&] { page->Course(dir, info, data, user); };
@@ -156,7 +162,7 @@ int main(int argc, char** argv) {
                                     build();
                                     bench::Shown(window);
                                 }),
-                 "tree.build_shown");
+                 key("build_shown").constData());
     // Opening a course again replaces the tree the page holds.
     bench::Print("rebuild", bench::Measure(runs, bench::Settle, build));
     bench::Print("rebuild and shown",
@@ -165,7 +171,7 @@ int main(int argc, char** argv) {
                                     build();
                                     bench::Shown(window);
                                 }),
-                 "tree.rebuild_shown");
+                 key("rebuild_shown").constData());
     const int contents = page->content->findChildren<WContent*>().size();
     int rows = 0;
     for (WContent* c : page->content->findChildren<WContent*>())
@@ -180,7 +186,7 @@ int main(int argc, char** argv) {
         bench::Settle();
     };
     bench::Print("unfold a segment", bench::Measure(runs, opened, [&] {
-                     WSegment* segment = page->content->findChildren<WSegment*>().value(kSegments / 2);
+                     WSegment* segment = page->content->findChildren<WSegment*>().value(segments / 2);
                      QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::LeftButton,
                                          Qt::NoButton, Qt::NoModifier);
                      QCoreApplication::sendEvent(segment->head, &release);
@@ -227,7 +233,7 @@ int main(int argc, char** argv) {
                              QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                          bench::Shown(window);
                      }),
-                 "tree.filter_shown");
+                 key("filter_shown").constData());
     CONFS = nullptr;
     return 0;
 }

@@ -228,6 +228,10 @@
       <source>Not Course Medium.</source>
       <translation>هذا الملف ليس ملف دورة يستطيع التطبيق تشغيله. نزّله مرة أخرى؛ وإذا بقيت المشكلة فتواصل مع الدعم.</translation>
     </message>
+    <message>
+      <source>Engine Missing.</source>
+      <translation>لا يمكن بدء التشغيل: جزء من المشغل مفقود أو تالف. يرجى تثبيت المشغل مرة أخرى.</translation>
+    </message>
   </context>
   <context>
     <name>License</name>

@@ -228,6 +228,10 @@
       <source>Not Course Medium.</source>
       <translation>This file is not a course file the app can play. Download it again; if the problem stays, contact support.</translation>
     </message>
+    <message>
+      <source>Engine Missing.</source>
+      <translation>Playback cannot start: a part of the player is missing or damaged. Please install the player again.</translation>
+    </message>
   </context>
   <context>
     <name>License</name>

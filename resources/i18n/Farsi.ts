@@ -228,6 +228,10 @@
       <source>Not Course Medium.</source>
       <translation>این فایل، فایل دوره‌ای نیست که برنامه بتواند پخش کند. آن را دوباره دانلود کنید؛ اگر مشکل ماند، با پشتیبانی تماس بگیرید.</translation>
     </message>
+    <message>
+      <source>Engine Missing.</source>
+      <translation>پخش آغاز نمی‌شود: بخشی از پخش‌کننده پیدا نشد یا آسیب دیده است. لطفاً پخش‌کننده را دوباره نصب کنید.</translation>
+    </message>
   </context>
   <context>
     <name>License</name>

@@ -228,6 +228,10 @@
       <source>Not Course Medium.</source>
       <translation>ئەم فایلە فایلی خولێک نییە کە بەرنامەکە بتوانێت لێیبدات. دووبارە دایبگرەوە؛ ئەگەر کێشەکە مایەوە، پەیوەندی بە پشتگیرییەوە بکە.</translation>
     </message>
+    <message>
+      <source>Engine Missing.</source>
+      <translation>لێدان دەست پێ ناکات: بەشێک لە لێدەرەکە نییە یان تێکچووە. تکایە لێدەرەکە دووبارە دابمەزرێنە.</translation>
+    </message>
   </context>
   <context>
     <name>License</name>

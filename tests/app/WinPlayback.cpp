@@ -1,11 +1,11 @@
 #include "WinPlayback.h"
 
 #include "app/Win.h"
+#include "base/Engine.h"
 #include "library/MImage.h"
 #include "library/SCourse.h"
 #include "library/WContent.h"
 #include "library/WSide.h"
-#include "playback/Decoder.h"
 #include "support/MediaFixtures.h"
 #include "ui/MLoad.h"
 #include "ui/WMain.h"
@@ -23,9 +23,9 @@ namespace wintest {
 
 const char kLong[] = "0123456789abcdef0123456a";
 
-Reports::Reports(Decoder* decoder) {
-    connect(decoder, &Decoder::Began, this, [this](int) { seen.append(qMakePair(-1, false)); });
-    connect(decoder, &Decoder::Playing, this, [this](int, int seconds, bool afterSeek) {
+Reports::Reports(Engine* decoder) {
+    connect(decoder, &Engine::Began, this, [this](int) { seen.append(qMakePair(-1, false)); });
+    connect(decoder, &Engine::Playing, this, [this](int, int seconds, bool afterSeek) {
         seen.append(qMakePair(seconds, afterSeek));
         if (each)
             each(seconds, afterSeek);
@@ -99,7 +99,7 @@ WMedia* PlayEntry(Win& win, Reports& reports, const QString& title, const QStrin
     QTest::mouseClick(m, Qt::LeftButton);
     const bool started = QTest::qWaitFor(
         [&] {
-            return win.IsPlaying() && win.GetDecoder()->IsOpen() &&
+            return win.IsPlaying() && win.GetEngine()->IsOpen() &&
                    reports.First(mark, [](int, bool) { return true; }) >= 0;
         },
         Scaled(15000));

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-class Decoder;
+class Engine;
 class WMedia;
 class Win;
 
@@ -24,7 +24,7 @@ extern const char kLong[]; // "Long": forty-five seconds, added by AddLong
 // slot, so each arrives after the window has taken it).
 class Reports : public QObject {
 public:
-    explicit Reports(Decoder* decoder);
+    explicit Reports(Engine* engine);
     // The index of the first position report from `from` on that satisfies `test`; -1 when none.
     int First(int from, const std::function<bool(int, bool)>& test) const;
     // Seconds of the first after-seek report from `from` on; -1 while there is none.

@@ -47,7 +47,7 @@ private Q_SLOTS:
     void seeksAreGuarded() {
         ServiceClient client;
         auto session = Session(client);
-        Decoder* decoder = session->GetDecoder();
+        Engine* decoder = session->GetEngine();
         // Nothing open: nothing to seek in.
         session->SeekTo(2);
         QVERIFY(!decoder->SeekPending());

@@ -132,7 +132,7 @@ private Q_SLOTS:
     void everyControlHasAName() {
         QFETCH(Page, page);
         Win win;
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         QVERIFY(Show(win, page, reports));
         QVERIFY(access::Controls(&win) > 0);
         const QStringList unnamed = access::Unnamed(&win);
@@ -147,7 +147,7 @@ private Q_SLOTS:
     void tabReachesEveryControlOnce() {
         QFETCH(Page, page);
         Win win;
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         QVERIFY(Show(win, page, reports));
         win.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&win));
@@ -162,7 +162,7 @@ private Q_SLOTS:
     // The exam's options read as their text, markup taken off, in the order of the question.
     void examOptionsReadAsPlainText() {
         Win win;
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         QVERIFY(Show(win, Page::ExamRunning, reports));
         QStringList names;
         for (QRadioButton* radio : win.Exam()->findChildren<QRadioButton*>())

@@ -155,9 +155,9 @@ private Q_SLOTS:
         QSlider* moved = Moved(win, input);
         if (moved)
             moved->setValue(from);
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         QVERIFY(Play(win, reports, title, percent));
-        Decoder* decoder = win.GetDecoder();
+        auto* decoder = static_cast<Decoder*>(win.GetEngine()); // linked in here
         WSlider* slider = win.Main()->Foot()->Position();
         if (at > 6)
             slider->setValue(at - 2); // a jump gets there sooner; the rest plays
@@ -344,7 +344,7 @@ private Q_SLOTS:
         QFETCH(bool, expected);
         CONFS->ppause = ppause;
         Win win;
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         QApplication::setActiveWindow(&win);
         QTRY_VERIFY_WITH_TIMEOUT(win.isActiveWindow(), Scaled(5000));
         if (loaded)
@@ -357,7 +357,7 @@ private Q_SLOTS:
             QApplication::setActiveWindow(to == "back" ? &win : nullptr);
             QTRY_COMPARE_WITH_TIMEOUT(win.isActiveWindow(), to == "back", Scaled(5000));
         }
-        Player* player = win.GetDecoder()->GetPlayer();
+        Player* player = static_cast<Decoder*>(win.GetEngine())->GetPlayer();
         QCOMPARE(win.IsPlaying(), expected);
         QCOMPARE(player->Playing() && player->Running(), expected);
         QCOMPARE(win.Power().Held(), expected);

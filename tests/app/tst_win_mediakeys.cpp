@@ -83,7 +83,7 @@ private Q_SLOTS:
         Win win;
         QVERIFY(win.MediaKeys() && win.MediaKeys()->Registered());
         QCOMPARE(get("PlaybackStatus").toString(), QString("Stopped"));
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         WMedia* clip = Play(win, reports, "Clip");
         QVERIFY(clip);
         QTRY_COMPARE_WITH_TIMEOUT(get("PlaybackStatus").toString(), QString("Playing"), Scaled(5000));
@@ -117,7 +117,7 @@ private Q_SLOTS:
     // position; play-pause, position, volume and stop move the window as its controls do.
     void playerctlDrivesTheWindow() {
         Win win;
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         WMedia* lecture = Play(win, reports, "Long");
         QVERIFY(lecture);
         QTRY_COMPARE_WITH_TIMEOUT(Ctl({"status"}), QString("Playing"), Scaled(5000));

@@ -225,7 +225,7 @@ private Q_SLOTS:
 
     void clickPlaysAndClickingAgainChangesNothing() {
         Win win;
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         WMedia* clip = Play(win, reports, "Clip");
         QVERIFY(clip);
         QCOMPARE(win.Current(), static_cast<WContent*>(clip));
@@ -235,9 +235,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, Scaled(10000));
         const int p = slider->value();
         const int mark = reports.seen.size();
-        const int pending = win.GetDecoder()->Pending(); // the run in progress
+        const int pending = win.GetEngine()->Pending(); // the run in progress
         QTest::mouseClick(clip, Qt::LeftButton);
-        QCOMPARE(win.GetDecoder()->Pending(), pending);
+        QCOMPARE(win.GetEngine()->Pending(), pending);
         // The same run goes on from where it was: no new run, no seek, nothing earlier.
         QTRY_VERIFY_WITH_TIMEOUT(slider->value() > p, Scaled(5000));
         QCOMPARE(reports.Starts(), 1);
@@ -257,13 +257,13 @@ private Q_SLOTS:
         std::atomic<int> format{-1};
         QObject probe;
         Win win;
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         QVERIFY(OpenCourse(win));
         QVERIFY(!win.Main()->RendererGpu());
         CONFS->vgpu = true;
         // Read where the picture is handed over, before anybody paints or frees it.
         QObject::connect(
-            win.GetDecoder(), &Decoder::Paint, &probe, [&format](AVFrame* frame) { format = frame->format; },
+            win.GetEngine(), &Engine::Paint, &probe, [&format](AVFrame* frame) { format = frame->format; },
             Qt::DirectConnection);
         QVERIFY(Play(win, reports, "Clip"));
         QTRY_VERIFY_WITH_TIMEOUT(format >= 0, Scaled(10000));
@@ -272,7 +272,7 @@ private Q_SLOTS:
 
     void secondMediumStopsTheFirstAndStoresItsPosition() {
         Win win;
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         WMedia* other = ClipThenLong(win, reports, 100);
         QVERIFY(other);
         WSlider* slider = win.Main()->Foot()->Position();
@@ -295,7 +295,7 @@ private Q_SLOTS:
     // asked for: they must not move the second medium's place nor the footer.
     void reportsOfALeftRunStayWithIt() {
         Win win;
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         WMedia* other = ClipThenLong(win, reports, 1); // it waits for data and reports nothing
         QVERIFY(other);
         Store(kLong, 10);
@@ -338,9 +338,9 @@ private Q_SLOTS:
             Store(kLong, stored);
         Win win;
         win.Main()->Foot()->Rate()->Slider()->setValue(25); // the start is what counts: no need to wait
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         QVERIFY(Play(win, reports, "Long", percent));
-        const int available = win.GetDecoder()->Available();
+        const int available = win.GetEngine()->Available();
         if (percent < 100) // the rows mean what they say about the downloaded part
             QVERIFY2((available > stored) == (expected > 0), qPrintable(QString::number(available)));
         const int first = reports.First(0, [](int, bool) { return true; });
@@ -381,7 +381,7 @@ private Q_SLOTS:
         Win win;
         win.Main()->Foot()->Rate()->Slider()->setValue(rate);
         WSlider* slider = win.Main()->Foot()->Position();
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         bool sought = false;
         QString queued;
         // Acting on the reports themselves stops and seeks at exactly the position named.
@@ -405,7 +405,7 @@ private Q_SLOTS:
     void positionKeptWhilePlaying() {
         Win win;
         win.Main()->Foot()->Rate()->Slider()->setValue(25);
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         int widest = 0; // between the reported position and the stored one
         reports.each = [&widest](int seconds, bool) {
             widest = std::max(widest, qAbs(seconds - Stored(kLong)));
@@ -431,7 +431,7 @@ private Q_SLOTS:
         {
             Win win;
             win.Main()->Foot()->Rate()->Slider()->setValue(25);
-            Reports reports(win.GetDecoder());
+            Reports reports(win.GetEngine());
             // Seek once, so the kept report holds a closed span as well as the open one.
             bool sought = false;
             WSlider* slider = win.Main()->Foot()->Position();
@@ -490,7 +490,7 @@ private Q_SLOTS:
     void positionStoredOnPause() {
         Win win;
         win.Main()->Foot()->Rate()->Slider()->setValue(25);
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         QVERIFY(Play(win, reports, "Long"));
         WSlider* slider = win.Main()->Foot()->Position();
         QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 6, Scaled(10000));
@@ -512,9 +512,9 @@ private Q_SLOTS:
 
     void jumpBeyondTheDownloadedPartIsIgnored() {
         Win win;
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         QVERIFY(Play(win, reports, "Long", 25));
-        Decoder* decoder = win.GetDecoder();
+        Engine* decoder = win.GetEngine();
         WSlider* slider = win.Main()->Foot()->Position();
         QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 2, Scaled(10000));
         QVERIFY2(decoder->Available() < 30, qPrintable(QString::number(decoder->Available())));
@@ -538,7 +538,7 @@ private Q_SLOTS:
     void deletingThePlayingFile() {
         QFETCH(QString, answer);
         Win win;
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         WMedia* clip = Play(win, reports, "Clip");
         QVERIFY(clip);
         WSlider* slider = win.Main()->Foot()->Position();
@@ -577,10 +577,10 @@ private Q_SLOTS:
         // Stopped first: the position was stored, the run ends quietly.
         QVERIFY(!win.IsPlaying());
         QVERIFY(!win.Current());
-        QVERIFY(win.GetDecoder()->StopRequested());
+        QVERIFY(win.GetEngine()->StopRequested());
         const int stored = Stored(kVid);
         QVERIFY2(stored >= p && stored <= p + 1, qPrintable(QString("%1 at %2").arg(stored).arg(p)));
-        QTRY_VERIFY_WITH_TIMEOUT(!win.GetDecoder()->IsOpen(), Scaled(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!win.GetEngine()->IsOpen(), Scaled(5000));
         QVERIFY(!win.Main()->Error()->isVisible());
         QCOMPARE(win.CurrentMedia(), clip); // kept for "Retry" and "Redownload"
     }
@@ -614,7 +614,7 @@ private Q_SLOTS:
         }
         int reported = 0, sub = 0;
         QObject context;
-        connect(win.GetDecoder(), &Decoder::Error, &context, [&](int, int c, int s, const QString&) {
+        connect(win.GetEngine(), &Engine::Error, &context, [&](int, int c, int s, const QString&) {
             handover::Acquire();
             reported = c;
             sub = s;
@@ -715,7 +715,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, script);
         QFETCH(QString, button);
         Win win;
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         QVERIFY(OpenCourse(win));
         WMedia* clip = Entry(win, "Clip");
         QVERIFY(clip);

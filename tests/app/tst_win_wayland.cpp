@@ -236,7 +236,7 @@ private Q_SLOTS:
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
         QVERIFY(FullScreen(win));
-        Reports reports(win.GetDecoder());
+        Reports reports(win.GetEngine());
         QVERIFY(PlayEntry(win, reports, "Long", longFile, 100));
         QTRY_VERIFY_WITH_TIMEOUT(reports.First(0, [](int s, bool) { return s >= 2; }) >= 0, Scaled(10000));
         QVERIFY(win.isFullScreen());

@@ -36,9 +36,19 @@ expected='| decode and filters, 60 s 720p | 12.30 s | 11.00 s (ffmpeg) | 1.12 | 
 | course tree of 2,000 items opened | 180.25 ms |  | - | <= 250 ms | yes |
 | course tree reopened | 95.50 ms |  | - | <= 150 ms | yes |
 | course tree search after the delay | 14.75 ms |  | - | <= 20 ms | yes |
-| start to window shown, 200 courses | 240.5 ms | 150.2 ms (bare window) | 1.60 | <= 300 ms | yes |
-| course list of 200 built | 61.30 ms |  | - | <= 100 ms | yes |
+| course tree of 20,000 items opened | 1850.00 ms | 180.25 ms (2,000 items) | 10.26 | ratio <= 1.5 | NO |
+| course tree of 20,000 reopened | 960.00 ms | 95.50 ms (2,000 items) | 10.05 | ratio <= 1.5 | NO |
+| course tree of 20,000 searched | 150.00 ms | 14.75 ms (2,000 items) | 10.17 | ratio <= 1.5 | NO |
+| start to window shown, 200 courses | 240.5 ms | 150.2 ms (bare window) | 1.60 | ratio <= 1.5 | NO |
+| start to window shown, 2,000 courses | 250.0 ms | 151.0 ms (bare window) | 1.66 | ratio <= 1.5 | NO |
+| course list of 200 shown | 61.30 ms |  | - | <= 100 ms | yes |
+| course list of 2,000 shown | 14.50 ms | 61.30 ms (200 courses) | 0.24 | ratio <= 1.5 | yes |
+| course list of 200 whole (after the paint) | 58.00 ms |  | - | <= 100 ms | yes |
+| course list of 2,000 whole (after the paint) | 590.00 ms | 58.00 ms (200 courses) | 10.17 | ratio <= 12 | yes |
 | course list search after the delay | 8.90 ms |  | - | <= 20 ms | yes |
+| course list of 2,000 searched | 70.00 ms | 8.90 ms (200 courses) | 7.87 | ratio <= 1.5 | NO |
+| engine library loaded (after the paint) | 95.0 ms |  | - | <= 300 ms | yes |
+| first playback waits for the engine | 1.2 ms |  | - | <= 5 ms | yes |
 | peak memory, 2,000 items open, 720p playing | 172.4 MB |  | - | <= 200 MB | yes |'
 growth_short='| memory growth per 10 min (3 min soak) | 1.20 MB | | - | <= 5 MB | judged from 10 minutes on |'
 growth_long='| memory growth per 10 min (30 min soak) | 1.20 MB |  | - | <= 5 MB | yes |'
@@ -87,7 +97,7 @@ while read -r log key; do
     [ "$rc" -ne 0 ] || fail "$key $how: exit 0"
     rows | grep -F -- "missing: " | grep -qF -- "$named" || fail "$key $how: no row names it"
     sed -n '/^missing figures/,$p' "$work/out" | grep -qxF -- "  $named" || fail "$key $how: not listed after the table"
-    [ "$(rows | wc -l)" -eq 17 ] || fail "$key $how: the table lost rows"
+    [ "$(rows | wc -l)" -eq 27 ] || fail "$key $how: the table lost rows"
     [ "$(rows | grep -c 'missing: ')" -le 2 ] || fail "$key $how: other rows called missing too"
   done
 done <<'EOF'
@@ -111,10 +121,21 @@ smooth smooth.alone_dropped
 tree tree.build_shown.median_ms
 tree tree.rebuild_shown.median_ms
 tree tree.filter_shown.median_ms
+tree tree20000.build_shown.median_ms
+tree tree20000.rebuild_shown.median_ms
+tree tree20000.filter_shown.median_ms
 startup startup.ours_ms
 startup startup.bare_ms
+startup startup2000.ours_ms
+startup startup2000.bare_ms
 startup courses.list_shown.median_ms
+startup courses.list_whole.median_ms
+startup courses2000.list_shown.median_ms
+startup courses2000.list_whole.median_ms
 startup courses.filter_shown.median_ms
+startup courses2000.filter_shown.median_ms
+startup engine.load_ms
+startup engine.make_ms
 memory memory.peak_mb
 memory memory.growth_mb_per_10min
 EOF

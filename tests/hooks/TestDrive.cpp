@@ -2,11 +2,11 @@
 
 #include "app/PlaybackSession.h"
 #include "app/Win.h"
+#include "base/Engine.h"
 #include "library/SCourse.h"
 #include "library/SCourses.h"
 #include "library/WContent.h"
 #include "library/WSide.h"
-#include "playback/Decoder.h"
 #include "ui/WFoot.h"
 #include "ui/WMain.h"
 #include "widgets/BButton.h"
@@ -70,6 +70,7 @@ public:
         // The run's first position is also the first resume point stored; until then the place
         // stored before stands, and the slider's value says nothing of this run.
         connect(win->Playback(), &PlaybackSession::Playing, this, [this] { reported = true; });
+        connect(win->Playback(), &PlaybackSession::Failed, this, [](int code) { Print("failure", code); });
     }
 
 private:
@@ -318,7 +319,7 @@ private:
     // Through the slider, as a user's seek goes. Tells whether the player took it; a seek still
     // under way or a run not yet open is tried again at the next look.
     bool Seek() {
-        const Decoder* decoder = win->GetDecoder();
+        const Engine* decoder = win->GetEngine();
         WSlider* slider = win->Main()->Foot()->Position();
         const int most = slider->maximum() - EndMargin;
         if (!win->IsPlaying() || most <= 1 || decoder->SeekPending() || !decoder->IsOpen())
@@ -344,7 +345,7 @@ private:
     }
 
     void Resume(qint64 now) {
-        if (win->IsPlaying() || !win->GetDecoder()->IsOpen()) {
+        if (win->IsPlaying() || !win->GetEngine()->IsOpen()) {
             pausedSince = -1;
             return;
         }

@@ -6,7 +6,8 @@ class Win;
 // the first course of the library opens (and so refreshes), every other medium of it is queued for
 // download, and its first video plays from where it was left, back from the start once near the
 // end. While it plays, each new position is printed as "position N" and flushed, so that whoever
-// kills the process knows where playback was. Unset, it does nothing.
+// kills the process knows where playback was; a run that fails prints "failure CODE". Unset, it
+// does nothing.
 //
 // TARNEL_TEST_DRIVE=soak keeps a long session going instead, for the memory soak: the first course
 // of the library plays a video whose file is whole in the course folder, seeked at random every few

@@ -40,6 +40,17 @@ grep -q 'application/x-tarnel-license:\*\.license' "$p/share/mime/globs" || fail
 version="TarnelPlayer 5.3.2.32 (build 32)"
 [ "$("$p/bin/TarnelPlayer" --version)" = "$version" ] || fail "installed --version"
 
+# The decoding libraries come with the playback engine's library, which the program loads from the
+# place it names relative to itself once its window is up; the program itself links none of them.
+engine_beside() {
+  local rel
+  rel="$(strings -a "$1" | grep 'libtarnel-engine\.so$')" || fail "$1 names no engine library"
+  [ -f "$(dirname "$1")$rel" ] || fail "no engine library where $1 looks: $(dirname "$1")$rel"
+  readelf -d "$(dirname "$1")$rel" | grep -q 'NEEDED.*libavcodec' || fail "the engine library links no decoder"
+  ! readelf -d "$1" | grep -E 'NEEDED.*(libav|libsw)' || fail "$1 links the decoding libraries itself"
+}
+engine_beside "$p/bin/TarnelPlayer"
+
 # The variables of the test hooks a program names, on one line; the hooked build names them all.
 hooks_named() { { grep -a -o 'TARNEL_TEST_[A-Z_]*' "$1" || true; } | sort -u | tr '\n' ' '; }
 named="$(hooks_named "$hooked")"
@@ -179,6 +190,8 @@ dpkg-deb -x "$deb" "$work/root"
 [ ! -e "$work/root/usr/bin/tarnel-player-hooked" ] || fail "package holds the hooked program"
 [ -f "$work/root/usr/share/applications/$id.desktop" ] || fail "package holds no desktop entry"
 [ "$("$work/root/usr/bin/TarnelPlayer" --version)" = "$version" ] || fail "packaged --version"
+engine_beside "$work/root/usr/bin/TarnelPlayer"
+dpkg-deb -f "$deb" Depends | grep -q libavcodec || fail "no decoder among the dependencies: $(dpkg-deb -f "$deb" Depends)"
 named="$(hooks_named "$work/root/usr/bin/TarnelPlayer")"
 [ -z "$named" ] || fail "the packaged program names $named"
 start "$work/root/usr/bin/TarnelPlayer" "$work/data2"

@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTapAndHoldGesture>
 #include <QTemporaryDir>
@@ -193,6 +194,53 @@ private Q_SLOTS:
         QVERIFY(list->search->isHidden());
         QVERIFY(!list->row->isHidden());
         QCOMPARE(list->edit->text(), QString());
+    }
+
+    // A long list makes its first screenful at once and the rest once the window has been painted,
+    // from the event loop, in order; entries made after a search follow it, and a rebuild drops what
+    // the old list still had to make.
+    void longListComesInBatches() {
+        AddEntry(kL1);
+        const int total = 3 * SCourses::EntriesAtOnce + 5;
+        QStringList all, odd;
+        for (int n = 0; n < total; ++n) {
+            const QString name = QString("course %1").arg(n, 3, 10, QChar('0'));
+            AddCourse(kL1, Cid(n + 1), name, n % 2 ? "odd" : "even", {}, 1000 - n);
+            all.append(name);
+            if (n % 2)
+                odd.append(name);
+        }
+        PanelHost host;
+        SCourses* list = host.side->courses;
+        QSignalSpy complete(list, &SCourses::Complete);
+        host.side->Home();
+        QTest::qWait(50);
+        // Not on the screen yet: the rest waits for the first paint.
+        QCOMPARE(host.Names(), all.mid(0, SCourses::EntriesAtOnce));
+        QVERIFY(!list->Filled());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        list->Search("odd");
+        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 10000);
+        QVERIFY(list->Filled());
+        QCOMPARE(host.Names(), all);
+        QStringList visible;
+        for (const QString& name : host.Names())
+            if (!host.Entry(name)->isHidden())
+                visible.append(name);
+        QCOMPARE(visible, odd);
+
+        host.side->Home();
+        QVERIFY(!list->Filled());
+        host.side->Home();
+        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 2, 10000);
+        QTest::qWait(50);
+        QCOMPARE(complete.count(), 2);
+        QCOMPARE(host.Names(), all);
+        QCOMPARE(list->content->findChildren<WCourse*>().size(), total);
+        // The rebuilt list is searched for nothing: its search row is closed.
+        for (const QString& name : host.Names())
+            QVERIFY2(!host.Entry(name)->isHidden(), qPrintable(name));
     }
 
     void queryErrorShowsNothing() {

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "Engine.h"
+#include "DecoderRig.h"
 #include "platform/PulseSinks.h"
 #include "platform/PulseStream.h"
 #include "playback/Player.h"
@@ -31,14 +31,15 @@ private slots:
 
 private:
     QString Pactl(const QStringList& args) { return server.Pactl(args); }
-    bool Playing(Engine& e);
+    bool Playing(DecoderRig& e);
     QTemporaryDir dir;
     SoundServer server;
     QString audio;
 };
 
-bool TstAudioFailure::Playing(Engine& e) {
-    return Engine::Until([&] { return e.D().GetPlayer()->Written() > 0 && e.FirstReportMs(1) >= 0; }, 10000);
+bool TstAudioFailure::Playing(DecoderRig& e) {
+    return DecoderRig::Until([&] { return e.D().GetPlayer()->Written() > 0 && e.FirstReportMs(1) >= 0; },
+                             10000);
 }
 
 void TstAudioFailure::initTestCase() {
@@ -178,7 +179,7 @@ void TstAudioFailure::noServerListsNothing() {
 }
 
 void TstAudioFailure::lostSinkFailsAndNextRunStartsFresh() {
-    Engine e;
+    DecoderRig e;
     e.Play(audio);
     QVERIFY(Playing(e));
     const QString module = Pactl({"list", "short", "modules"})
@@ -205,7 +206,7 @@ void TstAudioFailure::lostSinkFailsAndNextRunStartsFresh() {
 }
 
 void TstAudioFailure::lostServerFails() {
-    Engine e;
+    DecoderRig e;
     e.Play(audio);
     QVERIFY(Playing(e));
     server.Kill();

@@ -12,7 +12,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-#include "Engine.h"
+#include "DecoderRig.h"
 #include "base/Configs.h"
 #include "base/Failure.h"
 #include "platform/PulseSinks.h"
@@ -140,7 +140,7 @@ private:
     QTemporaryDir dir;
     QProcess keepAlive;
     QString video4, audio4, video6, video10, audio20;
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<DecoderRig> engine;
 };
 
 QString TstPlayback::Make(const fixtures::Source& s) {
@@ -184,7 +184,7 @@ void TstPlayback::cleanupTestCase() {
 }
 
 void TstPlayback::init() {
-    engine = std::make_unique<Engine>();
+    engine = std::make_unique<DecoderRig>();
 }
 
 void TstPlayback::cleanup() {
@@ -216,7 +216,7 @@ void TstPlayback::playsToTheEnd() {
     QFETCH(QSize, picture);
     QFETCH(int, format);
     QFETCH(QSize, started);
-    Engine& e = *engine;
+    DecoderRig& e = *engine;
     e.Settings().vgpu = gpu;
     e.D().SetSize(size.width(), size.height());
     e.Play(file == "v4" ? video4 : audio4);
@@ -226,14 +226,14 @@ void TstPlayback::playsToTheEnd() {
     QTest::qWait(800);
     QCOMPARE(e.started, started);
 
-    QCOMPARE(e.reports.front().kind, Engine::Began);
+    QCOMPARE(e.reports.front().kind, DecoderRig::Began);
     std::vector<int> seconds;
     int ends = 0;
     for (size_t i = 1; i < e.reports.size(); i++) {
-        const Engine::Report& r = e.reports[i];
-        ends += r.kind == Engine::Ended;
-        QVERIFY(r.kind != Engine::Began);
-        if (ends == 0 && r.kind == Engine::Position) {
+        const DecoderRig::Report& r = e.reports[i];
+        ends += r.kind == DecoderRig::Ended;
+        QVERIFY(r.kind != DecoderRig::Began);
+        if (ends == 0 && r.kind == DecoderRig::Position) {
             seconds.push_back(r.seconds);
             QVERIFY(!r.afterSeek);
         }
@@ -253,7 +253,7 @@ void TstPlayback::playsToTheEnd() {
     // Every picture that went to the player was painted before the end, in the decoder's order.
     QCOMPARE(e.picturesAtEnd, e.keptAtEnd.load());
     QVERIFY(e.keptAtEnd > 50); // of 100
-    for (const Engine::Picture& p : e.pictures) {
+    for (const DecoderRig::Picture& p : e.pictures) {
         QCOMPARE(QSize(p.width, p.height), picture);
         QCOMPARE(p.format, format);
     }
@@ -313,7 +313,7 @@ void TstPlayback::seekLandsByTheContainerRule_data() {
 void TstPlayback::seekLandsByTheContainerRule() {
     QFETCH(int, target);
     QFETCH(int, flags);
-    Engine& e = *engine;
+    DecoderRig& e = *engine;
     e.Settings().vgpu = true;
     e.Play(video10);
     QVERIFY(e.Until([&] { return e.FirstReportMs(1) >= 0; }, 10000));
@@ -323,10 +323,10 @@ void TstPlayback::seekLandsByTheContainerRule() {
     const size_t before = e.pictures.size();
     e.D().RequestSeek(target, flags);
     QVERIFY(e.Until([&] { return e.pictures.size() > before; }, 5000));
-    const Engine::Report* after = nullptr;
+    const DecoderRig::Report* after = nullptr;
     QVERIFY(e.Until(
         [&] {
-            for (const Engine::Report& r : e.reports)
+            for (const DecoderRig::Report& r : e.reports)
                 if (r.afterSeek)
                     after = &r;
             return after != nullptr;
@@ -349,7 +349,7 @@ void TstPlayback::seekLandsByTheContainerRule() {
 }
 
 void TstPlayback::seekWhilePausedShowsPictureWithoutSound() {
-    Engine& e = *engine;
+    DecoderRig& e = *engine;
     e.Settings().vgpu = true;
     e.Play(video10);
     QVERIFY(e.Until([&] { return e.FirstReportMs(1) >= 0; }, 10000));
@@ -371,7 +371,7 @@ void TstPlayback::seekWhilePausedShowsPictureWithoutSound() {
 
 // A second seek asked for while the first one's picture is on its way still shows its own picture.
 void TstPlayback::secondSeekWhilePausedShowsItsPicture() {
-    Engine& e = *engine;
+    DecoderRig& e = *engine;
     e.Settings().vgpu = true;
     e.Play(video10);
     QVERIFY(e.Until([&] { return e.FirstReportMs(1) >= 0; }, 10000));
@@ -410,7 +410,7 @@ void TstPlayback::secondSeekWhilePausedShowsItsPicture() {
 
 // Without pictures a seek must still drop the sound decoded before it, queued or buffered.
 void TstPlayback::audioSeekDropsTheSoundBeforeIt() {
-    Engine& e = *engine;
+    DecoderRig& e = *engine;
     e.Play(audio20);
     QVERIFY(e.Until([&] { return e.FirstReportMs(2) >= 0 && e.D().QueueLength() > 10; }, 10000));
     const int target = 12;
@@ -434,12 +434,12 @@ void TstPlayback::audioSeekDropsTheSoundBeforeIt() {
 }
 
 void TstPlayback::stopEndsPromptlyAndNextRunStarts() {
-    Engine& e = *engine;
+    DecoderRig& e = *engine;
     for (int round = 0; round < 2; round++) {
         e.Clear();
         e.Play(video10);
         QVERIFY(e.Until([&] { return e.FirstReportMs(1) >= 0 && e.pictures.size() > 5; }, 10000));
-        QCOMPARE(e.reports.front().kind, Engine::Began);
+        QCOMPARE(e.reports.front().kind, DecoderRig::Began);
         QCOMPARE(e.started, QSize(320, 240));
         QElapsedTimer t;
         t.start();
@@ -454,7 +454,7 @@ void TstPlayback::stopEndsPromptlyAndNextRunStarts() {
 // A run asked for while another is still ending waits in the queue; a stop in between is meant
 // for it too, or it would play with nobody expecting it.
 void TstPlayback::stopReachesARunStillQueued() {
-    Engine& e = *engine;
+    DecoderRig& e = *engine;
     e.Play(video10);
     QVERIFY(e.Until([&] { return !e.pictures.empty(); }, 10000));
     e.D().RequestStop(); // the first run is ending, as when the window leaves a content
@@ -472,12 +472,12 @@ void TstPlayback::stopReachesARunStillQueued() {
     // The queued run only said that it began, and went.
     QVERIFY(e.reports.size() <= reports + 1);
     for (size_t i = reports; i < e.reports.size(); i++)
-        QCOMPARE(e.reports[i].kind, Engine::Began);
+        QCOMPARE(e.reports[i].kind, DecoderRig::Began);
     QVERIFY(e.failures.empty());
 }
 
 void TstPlayback::resizeReachesTheScaler() {
-    Engine& e = *engine;
+    DecoderRig& e = *engine;
     e.D().SetSize(320, 240);
     e.Play(video10);
     QVERIFY(e.Until([&] { return !e.pictures.empty(); }, 10000));
@@ -489,7 +489,7 @@ void TstPlayback::resizeReachesTheScaler() {
 }
 
 void TstPlayback::rejectedTempoFails() {
-    Engine& e = *engine;
+    DecoderRig& e = *engine;
     e.Play(audio4);
     QVERIFY(e.Until([&] { return e.FirstReportMs(0) >= 0; }, 10000));
     e.D().SetRate(0.25); // below what the tempo filter takes
@@ -616,17 +616,17 @@ void TstPlayback::namedDeviceIsFoundAndLostAgain() {
     const QString defaultName = Pactl({"get-default-sink"});
     QVERIFY(defaultName != "tarnelsecond");
     engine->Settings().SetAudioDevice("tarnelsecond");
-    const bool found = Engine::Until([] { return ChooseAudio(2).DeviceName() == "tarnelsecond"; }, 5000);
+    const bool found = DecoderRig::Until([] { return ChooseAudio(2).DeviceName() == "tarnelsecond"; }, 5000);
     Pactl({"unload-module", module});
     QVERIFY(found);
-    QVERIFY(Engine::Until([&] { return ChooseAudio(2).DeviceName() == defaultName; }, 5000));
+    QVERIFY(DecoderRig::Until([&] { return ChooseAudio(2).DeviceName() == defaultName; }, 5000));
     engine->Settings().SetAudioDevice("Default Output Device");
     QCOMPARE(ChooseAudio(2).DeviceName(), defaultName);
 }
 
 // The filters deliver what the device was opened with: 1 s of sound is rate x bytes per frame.
 void TstPlayback::playsInTheChosenFormat() {
-    Engine& e = *engine;
+    DecoderRig& e = *engine;
     e.Settings().SetSampleType("Float");
     e.Settings().arate = 48000;
     e.Settings().amono = 1;
@@ -642,14 +642,14 @@ void TstPlayback::playsInTheChosenFormat() {
 // ended: a connection kept for the life of the process must be torn down at exit, where Qt's own
 // device list does it unsafely and now and then aborts the process.
 void TstPlayback::noServerConnectionOutlivesARun() {
-    Engine& e = *engine;
+    DecoderRig& e = *engine;
     e.Settings().SetAudioDevice("nullsink");
     e.Play(audio4);
-    QVERIFY(Engine::Until([&] { return e.D().GetPlayer()->Written() > 0; }, 10000));
+    QVERIFY(DecoderRig::Until([&] { return e.D().GetPlayer()->Written() > 0; }, 10000));
     const QString ours = QString("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
     QVERIFY(Pactl({"list", "clients"}).contains(ours)); // the run's own stream
     QVERIFY(e.StopAndSettle());
-    QVERIFY(Engine::Until([&] { return !Pactl({"list", "clients"}).contains(ours); }, 5000));
+    QVERIFY(DecoderRig::Until([&] { return !Pactl({"list", "clients"}).contains(ours); }, 5000));
 }
 
 QTEST_GUILESS_MAIN(TstPlayback)

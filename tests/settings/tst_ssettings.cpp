@@ -389,6 +389,21 @@ private slots:
         QCOMPARE(desktop->urls.first().scheme(), QString("https"));
     }
 
+    // The window builds the page at its start; the sound server is asked for its outputs only when
+    // the page is first shown, and listing them writes no setting.
+    void deviceListWaitsForThePage() {
+        CONFS->Set(Configs::Adevice, QString("first_sink"));
+        SSettings unseen([](int, int) {});
+        QCOMPARE(Items(unseen.device), QStringList{"Default Output Device"});
+        unseen.show();
+        QCOMPARE(Items(unseen.device), (QStringList{"Default Output Device", "first_sink", kLongSink}));
+        QCOMPARE(unseen.device->currentText(), QString("first_sink"));
+        QCOMPARE(Stored().value("adevice"), QString("first_sink"));
+        unseen.hide();
+        unseen.show();
+        QCOMPARE(unseen.device->count(), 3);
+    }
+
     void deviceListIsTheServersAndTheChoiceIsPlayedOn() {
         CONFS->Set(Configs::Adevice, QString("a_sink_that_left"));
         SSettings& s = Build();

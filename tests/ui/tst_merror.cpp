@@ -115,6 +115,12 @@ private Q_SLOTS:
                "the data might be outdated."
             << true << "errors#net99"
             << "Network Error Help" << QStringList{"RetryCourse"} << true;
+        QTest::newRow("19 engine missing")
+            << 19 << 0 << ""
+            << "Playback cannot start: a part of the player is missing or damaged. Please install the player "
+               "again."
+            << false << ""
+            << "" << QStringList{"Support"} << true;
         QTest::newRow("550 update required")
             << 550 << 0 << ""
             << "This version of the app is no longer supported, please download and instal the new version."

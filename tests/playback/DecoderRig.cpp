@@ -1,4 +1,4 @@
-#include "Engine.h"
+#include "DecoderRig.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,19 +7,19 @@
 
 #include "base/Configs.h"
 
-Engine::Engine() : configs(std::make_unique<Configs>()) {
+DecoderRig::DecoderRig() : configs(std::make_unique<Configs>()) {
     CONFS = configs.get();
     decoder = std::make_unique<Decoder>();
     Record(decoder.get(), true);
 }
 
-Engine::~Engine() {
+DecoderRig::~DecoderRig() {
     StopAndSettle();
     decoder.reset();
     CONFS = nullptr;
 }
 
-void Engine::Play(const QString& file, int start) {
+void DecoderRig::Play(const QString& file, int start) {
     medium = Medium();
     medium.id = QByteArray::fromHex("0000000000000000000000") + char(++linked);
     // The engine refuses a symbolic link in place of a media file: a hard link where the folders
@@ -32,7 +32,7 @@ void Engine::Play(const QString& file, int start) {
     PlayIn(folder.path(), medium, start);
 }
 
-void Engine::PlayIn(const QString& dir, const Medium& m, int start) {
+void DecoderRig::PlayIn(const QString& dir, const Medium& m, int start) {
     medium = m;
     decoder->SetFolder(dir);
     decoder->Start(medium, start);

@@ -12,10 +12,10 @@ class Configs;
 
 // The real decoder and player with a recorder of everything they report, for tests that play
 // media through them.
-class Engine : public Recorder {
+class DecoderRig : public Recorder {
 public:
-    Engine();
-    ~Engine();
+    DecoderRig();
+    ~DecoderRig();
 
     Decoder& D() { return *decoder; }
     Configs& Settings() { return *configs; }
