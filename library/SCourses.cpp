@@ -119,6 +119,8 @@ void SCourses::Fill(std::vector<CourseRow> list) {
     box->addStretch();
     rows = std::move(list);
     next = 0;
+    entries.clear();
+    revealed = 0;
     searched.clear();
     FillSome(EntriesAtOnce);
 }
@@ -128,9 +130,14 @@ void SCourses::FillSome(int count) {
     for (; count > 0 && next < rows.size(); --count, ++next) {
         const CourseRow& row = rows[next];
         auto* entry = new WCourse(row.lid, row.cid, row.path, row.info, page);
-        entry->setVisible(Matches(entry));
-        box->insertWidget(box->count() - 1, entry);
+        // Entries made after the first screenful join the list when the last one is made: a
+        // batch laid out at once would lay out the whole list again, and the list's cost would
+        // grow with the square of its length.
+        entry->hide();
+        entries.emplace_back(entry);
     }
+    if (revealed == 0 || Filled())
+        Reveal();
     if (Filled()) {
         rows = {};
         next = 0;
@@ -138,6 +145,25 @@ void SCourses::FillSome(int count) {
         return;
     }
     FillLater();
+}
+
+void SCourses::Reveal() {
+    for (size_t n = revealed; n < entries.size(); ++n)
+        if (entries[n])
+            box->insertWidget(box->count() - 1, entries[n]);
+    ShowMatches(revealed, entries.size());
+    revealed = entries.size();
+}
+
+// Each entry shown in a list on the screen would have Qt lay out the whole list at once, so that a
+// list of thousands took seconds: the layout waits until all are shown or hidden, then runs once.
+void SCourses::ShowMatches(size_t from, size_t to) {
+    box->setEnabled(false);
+    for (size_t n = from; n < to; ++n)
+        if (entries[n])
+            entries[n]->setVisible(Matches(entries[n]));
+    box->setEnabled(true);
+    box->invalidate();
 }
 
 // The page goes with the next Fill, and a batch still queued for it with it. A window not yet on
@@ -161,8 +187,7 @@ bool SCourses::Matches(const WCourse* entry) const {
 
 void SCourses::Search(const QString& text) {
     searched = text;
-    for (WCourse* entry : content->findChildren<WCourse*>(QString(), Qt::FindDirectChildrenOnly))
-        entry->setVisible(Matches(entry));
+    ShowMatches(0, revealed);
 }
 
 WCourse::WCourse(const QByteArray& lid, const QByteArray& cid, const QString& path, const QJsonObject& info,

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -27,7 +28,7 @@ struct CourseRow {
 // The course list: the top page of the side panel, one WCourse per course. A library of thousands
 // of courses would hold the window's start for each of them: the list makes at once as many
 // entries as any screen shows and the rest from the event loop, a batch a turn, so that the
-// window paints and answers meanwhile.
+// window paints and answers meanwhile; those join the list once the last is made.
 class SCourses : public WSPane {
     Q_OBJECT
 public:
@@ -56,12 +57,16 @@ signals:
 private:
     void FillSome(int count);
     void FillLater();
+    void Reveal();
+    void ShowMatches(size_t from, size_t to);
     bool Matches(const WCourse* entry) const;
 
-    std::vector<CourseRow> rows; // of the last Fill
-    size_t next = 0;             // the first row without its entry
-    QVBoxLayout* box = nullptr;  // the list's layout; its last item is the stretch
-    QString searched;            // what the list is searched for; empty: everything
+    std::vector<CourseRow> rows;            // of the last Fill
+    size_t next = 0;                        // the first row without its entry
+    std::vector<QPointer<WCourse>> entries; // of the list, in its order
+    size_t revealed = 0;                    // entries shown as the search says; the rest wait, hidden
+    QVBoxLayout* box = nullptr;             // the list's layout; its last item is the stretch
+    QString searched;                       // what the list is searched for; empty: everything
 };
 
 // One course of the list. A left click opens it; a right click, or a finger held on it, opens its
