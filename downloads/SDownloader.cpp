@@ -8,10 +8,6 @@
 #include <QStorageInfo>
 #include <QUrl>
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-
 #include "base/Build.h"
 #include "base/Edition.h"
 #include "base/Failure.h"
@@ -271,22 +267,9 @@ void SDownloader::Final() {
 void SDownloader::End(int code, int detail, double progress) {
     if (progress < 0)
         progress = Progress();
-    if (progress >= 1)
-        Sync();
     file->close();
     busy = false;
     emit Reported(entry, progress, code, detail);
-}
-
-// A whole file leaves the queue once reported: its bytes go to the disk here, on this thread. The
-// queue then drops its row on the GUI thread, and that commit no longer waits behind the file's
-// hundreds of megabytes still in the page cache (the file system writes them out before it commits
-// the database's journal); a crash after it cannot find the file short either.
-void SDownloader::Sync() {
-    if (!file->isOpen() || !file->flush())
-        return;
-    if (::fdatasync(file->handle()) != 0)
-        qWarning("Downloads: the finished file could not be written to the disk: %s", std::strerror(errno));
 }
 
 double SDownloader::Progress() const {

@@ -70,7 +70,6 @@ private:
     bool WaitToRetry();
     void Final();
     void End(int code, int detail, double progress = -1);
-    void Sync();
     double Progress() const;
 
     QThread thread;
