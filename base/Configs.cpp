@@ -155,8 +155,7 @@ void Configs::SetSampleType(const QString& type) {
 }
 
 void Configs::Reset() {
-    const QString file = Database::FilePath();
     Database::Close();
-    QFile::remove(file);
+    Database::Remove();
     restart::Now();
 }

@@ -85,7 +85,13 @@ bool Database::Open() {
     if (made >= 0)
         ::close(made);
     db.setDatabaseName(FilePath());
-    return db.open();
+    if (!db.open())
+        return false;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+        !q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
+        qWarning("Database: the write-ahead log could not be turned on; commits wait for the disk");
+    return true;
 }
 
 void Database::Schema() {
@@ -119,6 +125,13 @@ void Database::Migrate() {
         return;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm"));
     QFile::rename(oldPath, DataDir() + QStringLiteral("/kx4@") + stamp + QStringLiteral(".db"));
+}
+
+void Database::Remove() {
+    const QString file = FilePath();
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(file + suffix);
 }
 
 void Database::Close() {

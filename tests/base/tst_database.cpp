@@ -96,7 +96,52 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(data).permissions() & (owner | others), owner);
         QCOMPARE(QFileInfo(data + "/kx5.db").permissions() & (owner | others),
                  QFile::ReadOwner | QFile::WriteOwner);
+        // The write-ahead log and its index take the file's own permissions.
+        for (const char* side : {"/kx5.db-wal", "/kx5.db-shm"})
+            QCOMPARE(QFileInfo(data + side).permissions() & (owner | others),
+                     QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(QFileInfo(dir->path()).permissions() & (owner | others), everyone);
+    }
+
+    // Commits append to a write-ahead log without waiting for the disk; removing the library takes
+    // the log along, so a new file of that name does not read the old one's pages.
+    void writeAheadLogGoesWithTheFile() {
+        QVERIFY(Database::Open());
+        Database::Schema();
+        const QString file = Database::FilePath();
+        {
+            QSqlQuery q;
+            QVERIFY(q.exec("PRAGMA journal_mode") && q.next());
+            QCOMPARE(q.value(0).toString(), QString("wal"));
+            QVERIFY(q.exec("PRAGMA synchronous") && q.next());
+            QCOMPARE(q.value(0).toInt(), 1); // NORMAL
+            QVERIFY(q.exec("INSERT INTO downloads (lid, cid, mid, low) VALUES (x'01', x'02', x'03', 0)"));
+        }
+        QVERIFY(QFileInfo(file + "-wal").size() > 0);
+        // A second reader sees the commit while the writer still holds it in its log.
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+            other.setDatabaseName(file);
+            QVERIFY(other.open());
+            QSqlQuery o(other);
+            QVERIFY(o.exec("SELECT COUNT(*) FROM downloads") && o.next());
+            QCOMPARE(o.value(0).toInt(), 1);
+        }
+        QSqlDatabase::removeDatabase("other");
+        // A log a killed process left beside the file: removing the library takes it along, so the
+        // next file of that name starts empty instead of reading the old pages back.
+        QVERIFY(QFile::copy(file + "-wal", file + "-kept"));
+        Database::Close();
+        QFile::remove(file + "-wal");
+        QVERIFY(QFile::rename(file + "-kept", file + "-wal"));
+        Database::Remove();
+        for (const char* side : {"", "-wal", "-shm", "-journal"})
+            QVERIFY2(!QFileInfo::exists(file + side), side);
+        QVERIFY(Database::Open());
+        Database::Schema();
+        QSqlQuery q;
+        QVERIFY(q.exec("SELECT COUNT(*) FROM downloads") && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
     }
 
     void queueAcceptsAFileOnce() {

@@ -23,7 +23,7 @@ bool ScratchLibrary::Reopen() {
     }
     Database::Close();
     qputenv("TARNEL_DATA_DIR", data.toLocal8Bit());
-    QFile::remove(Database::FilePath());
+    Database::Remove();
     if (!Database::Open()) {
         error = "the database did not open in " + data;
         return false;
