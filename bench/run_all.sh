@@ -108,10 +108,12 @@ row() {
 
 # Decoding: seconds of wall time for a 60 s 1280x720 source, scaled to 960x540.
 row "decode and filters, 60 s 720p" "playback decode.ours_s" "playback decode.ffmpeg_s" "ffmpeg" s rle 1.0
+# Against ffmpeg's whole process: the absolute targets of 100 and 50 ms over what that process
+# took on the 2-core machines of the notes (280 and 350 ms).
 row "first picture of a local file" "playback start.median_ms" "playback start.ffmpeg_ms" \
-  "ffmpeg whole process" ms le 100
+  "ffmpeg whole process" ms rle 0.36
 row "seek to the first new picture" "playback seek.median_ms" "playback seek.ffmpeg_ms" \
-  "ffmpeg -ss whole process" ms le 50
+  "ffmpeg -ss whole process" ms rle 0.15
 # Progressive start at twice the bitrate against fetching the awaited cushion at that rate.
 row "progressive start, 1 MiB cushion" "progressive pcache1.median_ms" "progressive pcache1.fetch_ms" \
   "physical limit" ms rle 1.2
@@ -119,6 +121,8 @@ row "progressive downloader, 200 MB" "progressive downloader.ours_ms" "progressi
   "curl" ms rle 1.25
 row "download queue, 200 MB" "downloads queue.ours_ms" "downloads queue.curl_ms" "curl" ms rle 1.25
 row "GUI stall while the queue fetches" "downloads queue.stall_ms" "" "" ms le 50
+# The worst run's stall, held to the time a stall starts to show: its peer, a few milliseconds that
+# vary by ten times between runs, makes no ratio worth judging.
 row "GUI stall, playing while both fetch" "smooth smooth.loaded_stall_ms" "smooth smooth.alone_stall_ms" \
   "playing alone" ms le 50
 row "frames dropped, playing while both fetch" "smooth smooth.loaded_dropped" "smooth smooth.alone_dropped" \
