@@ -69,7 +69,9 @@ run_kind() {
   local logs="$dir/tsan-logs"
   if [ "$kind" = tsan ]; then
     rm -rf "$logs" && mkdir -p "$logs"
-    export TSAN_OPTIONS="halt_on_error=0 exitcode=0 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp log_path=$logs/report"
+    # The longest history the detector keeps, so that the earlier access of a race is found and
+    # matched against the suppressions, rather than reported without its stack.
+    export TSAN_OPTIONS="halt_on_error=0 exitcode=0 second_deadlock_stack=1 history_size=7 suppressions=$root/scripts/tsan.supp log_path=$logs/report"
   fi
   echo "== $kind: run $(engine_targets "$dir" | tr '\n' ' ')"
   # Time limits inside the tests stretch by this factor; what they check does not change.

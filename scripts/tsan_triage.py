@@ -8,6 +8,11 @@ own interceptors) was built with the detector: our sources, and the Qt and stand
 instantiate; those fail the run. The others are counted and listed by their first
 library frame, so that a change in them stays visible.
 
+One more kind is Qt's own: a queued call's functor is made inside QMetaObject::invokeMethod on the
+calling thread and run from the receiver's event loop. When the detector has lost the calling
+thread's stack by then, the suppression for invokeMethod has nothing to match, yet the report still
+shows it: the memory is the functor, allocated inside invokeMethod, and the access is its call.
+
 Usage: tsan_triage.py SOURCE_ROOT LOG_FILE...
 Exit status: 1 when a report is ours, else 0.
 """
@@ -40,6 +45,32 @@ def AccessFrames(report):
     return frames
 
 
+def Section(report, heading):
+    """The frames of the section whose first line matches HEADING, up to the blank line after it."""
+    frames, inside = [], False
+    for line in report.splitlines():
+        stripped = line.strip()
+        if re.match(heading, stripped, re.I):
+            inside = True
+        elif inside and stripped.startswith("#"):
+            frames.append(stripped)
+        elif inside and stripped:
+            continue
+        elif inside:
+            break
+    return frames
+
+
+def QueuedFunctor(report):
+    """True for a queued call's functor read by its own call, with the calling side's stack lost."""
+    if "[failed to restore the stack]" not in report:
+        return False
+    made = Section(report, r"location is heap block .* allocated by")
+    called = Section(report, r"(atomic )?(read|write) of")
+    return (any("invokeMethod" in frame for frame in made[:3])
+            and any("qobjectdefs_impl.h" in frame for frame in called[:4]))
+
+
 def Instrumented(frame, root):
     match = re.search(r"\(([^()+]*?)\+0x[0-9a-f]+\)\s*$", frame)
     return root in frame or (match is not None and ".so" not in match.group(1))
@@ -60,7 +91,9 @@ def main(argv):
         with open(path, errors="replace") as f:
             for report in Reports(f.read()):
                 frames = AccessFrames(report)
-                if any(Instrumented(frame, root) for frame in frames):
+                if QueuedFunctor(report):
+                    theirs["Qt's queued call"] += 1
+                elif any(Instrumented(frame, root) for frame in frames):
                     ours.append((path, report))
                 else:
                     theirs[FirstLibrary(frames)] += 1
