@@ -106,8 +106,10 @@ row() {
   rows+=("$line")
 }
 
-# Decoding: seconds of wall time for a 60 s 1280x720 source, scaled to 960x540.
-row "decode and filters, 60 s 720p" "playback decode.ours_s" "playback decode.ffmpeg_s" "ffmpeg" s rle 1.0
+# Decoding: seconds of wall time for a 60 s 1280x720 source, scaled to 960x540, ffmpeg with as many
+# threads as the engine takes (its own choice, all the cores, is in the log).
+row "decode and filters, 60 s 720p" "playback decode.ours_s" "playback decode.ffmpeg_s" "ffmpeg, same threads" \
+  s rle 1.0
 # Against ffmpeg's whole process: the absolute targets of 100 and 50 ms over what that process
 # took on the 2-core machines of the notes (280 and 350 ms).
 row "first picture of a local file" "playback start.median_ms" "playback start.ffmpeg_ms" \

@@ -1,9 +1,12 @@
 #include "playback/Decoder.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
 }
 
 #include "base/Configs.h"
@@ -48,6 +51,16 @@ AVFilterGraph* NewGraph(int threads, int code) {
     g->thread_type = AVFILTER_THREAD_SLICE;
     g->nb_threads = threads;
     return g;
+}
+
+// Four threads of each kind carry the pictures through decoding and scaling, and no more: each
+// frame thread holds a picture back, which a start or a seek waits for, and the rest of the machine
+// is left to the window and the downloads. A machine with fewer cores gets one thread more than it
+// has cores, as FFmpeg's own choice is: more would only wait on one another.
+constexpr int MostVideoThreads = 4;
+
+int VideoThreads() {
+    return std::clamp(av_cpu_count() + 1, 1, MostVideoThreads);
 }
 
 const char CodecAllowList[] = "aac,h264";
@@ -120,9 +133,10 @@ void Decoder::SetUpStreams(bool gpu) {
 void Decoder::PreVid(AVStream* stream, bool gpu) {
     videoStream = stream;
     videoBase = stream->time_base;
-    OpenCodec(videoCodec, stream, 4, FF_THREAD_FRAME, 610);
+    const int threads = VideoThreads();
+    OpenCodec(videoCodec, stream, threads, FF_THREAD_FRAME, 610);
     painter = !gpu;
-    videoGraph = NewGraph(painter ? 4 : 1, 614);
+    videoGraph = NewGraph(painter ? threads : 1, 614);
     const AVRational sar = videoCodec->sample_aspect_ratio;
     const QString source = QStringLiteral("width=%1:height=%2:pix_fmt=%3:sar=%4/%5:time_base=%6/%7")
                                .arg(videoCodec->width)

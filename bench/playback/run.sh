@@ -26,13 +26,27 @@ ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=1280x720:rate=25:du
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 wall() { /usr/bin/time -f "%e" -o "$work/t" "$@" >/dev/null 2>&1; cat "$work/t"; }
 
-echo "== throughput (3 runs each, median wall seconds)"
-ours=$(for _ in 1 2 3; do wall "$bin/tarnel-play" --null-audio --size 960x540 "$work/same.vesk"; done | median)
-theirs=$(for _ in 1 2 3; do wall ffmpeg -nostdin -loglevel error -i "$src" \
-  -vf scale=960:540:force_original_aspect_ratio=decrease,format=rgb32 -af atempo=1,volume=1 -f null -; done | median)
+# The engine decodes and scales with one thread more than the cores, four at most. ffmpeg gets the
+# same threads, so that the row weighs the work each does rather than how many threads each takes;
+# ffmpeg's own choice (every core and one more) is timed too, and printed.
+threads=$(($(nproc) + 1))
+[ "$threads" -le 4 ] || threads=4
+same_work=(-vf scale=960:540:force_original_aspect_ratio=decrease,format=rgb32 -af atempo=1,volume=1 -f null -)
+echo "== throughput (3 runs each in turns, median wall seconds; $threads video threads)"
+for _ in 1 2 3; do
+  wall "$bin/tarnel-play" --null-audio --size 960x540 "$work/same.vesk" >>"$work/ours"
+  wall ffmpeg -nostdin -loglevel error -threads "$threads" -filter_threads "$threads" -i "$src" \
+    "${same_work[@]}" >>"$work/theirs"
+  wall ffmpeg -nostdin -loglevel error -i "$src" "${same_work[@]}" >>"$work/auto"
+done
+ours=$(median <"$work/ours")
+theirs=$(median <"$work/theirs")
+auto=$(median <"$work/auto")
 echo "tarnel-play --null-audio: ${ours}s  ffmpeg: ${theirs}s  ratio: $(echo "$ours / $theirs" | bc -l | cut -c1-5)"
+echo "ffmpeg with threads of its own choice: ${auto}s"
 say_figure decode.ours_s "$ours" 2
 say_figure decode.ffmpeg_s "$theirs" 2
+say_figure decode.ffmpeg_own_threads_s "$auto" 2
 "$bin/tarnel-play" --null-audio --size 960x540 "$work/same.vesk" | grep '^end'
 
 echo "== one minute of real-time playback at 1.0x (painter path, 960x540)"

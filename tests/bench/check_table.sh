@@ -24,7 +24,7 @@ fresh() {
   cp -r "$here/logs" "$work/logs"
 }
 
-expected='| decode and filters, 60 s 720p | 12.30 s | 11.00 s (ffmpeg) | 1.12 | ratio <= 1.0 | NO |
+expected='| decode and filters, 60 s 720p | 12.30 s | 11.00 s (ffmpeg, same threads) | 1.12 | ratio <= 1.0 | NO |
 | first picture of a local file | 45 ms | 120 ms (ffmpeg whole process) | 0.38 | ratio <= 0.36 | NO |
 | seek to the first new picture | 38 ms | 95 ms (ffmpeg -ss whole process) | 0.40 | ratio <= 0.15 | NO |
 | progressive start, 1 MiB cushion | 2210 ms | 1982 ms (physical limit) | 1.12 | ratio <= 1.2 | yes |
