@@ -133,6 +133,7 @@ private:
     static int64_t Seek(void* opaque, int64_t offset, int whence);
     int ReadNow(uint8_t* buf, int size);
     bool AwaitData();
+    void AwaitPlayed();
 
     std::unique_ptr<Player> player;
     QFile file; // the media file; read here, written by the downloader, under its file lock

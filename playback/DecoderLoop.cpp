@@ -137,9 +137,16 @@ bool Decoder::KeepFrame() {
     return player->ShowingNext();
 }
 
+// Until what is decoded has been played, looking at the stop flag every 50 ms; the player wakes the
+// wait as it takes the last frame, so the run goes on the moment the queue is empty.
+void Decoder::AwaitPlayed() {
+    constexpr std::chrono::milliseconds PollInterval{50};
+    while (!stop && player->Running() && !player->AwaitEmpty(PollInterval)) {
+    }
+}
+
 void Decoder::EndOfFile() {
-    while (!stop && player->Running() && player->QueueLength() > 0)
-        QThread::msleep(50);
+    AwaitPlayed();
     emit Ended(run);
     if (!stop && player->Running())
         player->Play(false);

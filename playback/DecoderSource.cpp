@@ -114,8 +114,7 @@ int Decoder::ReadNow(uint8_t* buf, int size) {
 // Waits until the configured cushion beyond the reader has arrived. Reading pauses the picture only
 // once what is decoded has been played. False when a seek was requested meanwhile.
 bool Decoder::AwaitData() {
-    while (!stop && player->Running() && player->QueueLength() > 0)
-        QThread::msleep(50);
+    AwaitPlayed();
     if (stop)
         throw EX{};
     const int start = downloader->Written();

@@ -112,6 +112,12 @@ int Player::QueueLength() const {
     return static_cast<int>(queue.size());
 }
 
+bool Player::AwaitEmpty(std::chrono::milliseconds most) {
+    std::unique_lock<std::mutex> l(lock);
+    notFull.wait_for(l, most, [this] { return !running || queue.empty(); });
+    return queue.empty();
+}
+
 void Player::Begin(const AudioChoice& chosen) {
     Join();
     choice = chosen;

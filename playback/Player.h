@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -72,6 +73,9 @@ public:
     bool Playing() const { return playing; }
     bool ShowingNext() const { return showNext != 0; }
     int QueueLength() const;
+    // Waits until the queue is empty, the loop has ended or `most` has passed (any thread but the
+    // player's); true when the queue is empty.
+    bool AwaitEmpty(std::chrono::milliseconds most);
 
     // Consume audio as fast as it arrives, without a device (throughput measurements). Takes
     // effect at the next Begin.
