@@ -21,10 +21,26 @@ std::mutex trustLock;
 // The system's roots as Prefetch began reading them; taken by the first TrustCaFile that needs them.
 std::future<QList<QSslCertificate>> roots;
 
+// The one file in which the distributions gather their roots (Debian and Ubuntu, Fedora and its
+// kin, openSUSE, Arch and Alpine). Qt's own scan of the certificate folders finds each root two or
+// three times over, in the bundle, its own file and the links to it, and takes more than twice as
+// long; it stays for a system without such a bundle.
+const char* const RootBundles[] = {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt",
+                                   "/etc/ssl/ca-bundle.pem", "/etc/ssl/cert.pem"};
+
+QList<QSslCertificate> ReadSystemRoots() {
+    for (const char* path : RootBundles) {
+        const QList<QSslCertificate> bundle = QSslCertificate::fromPath(QLatin1String(path), QSsl::Pem);
+        if (!bundle.isEmpty())
+            return bundle;
+    }
+    return QSslConfiguration::systemCaCertificates();
+}
+
 QList<QSslCertificate> SystemRoots() {
     if (roots.valid())
         return roots.get();
-    return QSslConfiguration::systemCaCertificates();
+    return ReadSystemRoots();
 }
 
 } // namespace
@@ -34,7 +50,7 @@ void Prefetch(const Edition& edition) {
         return;
     std::lock_guard<std::mutex> locked(trustLock);
     if (!roots.valid())
-        roots = std::async(std::launch::async, [] { return QSslConfiguration::systemCaCertificates(); });
+        roots = std::async(std::launch::async, ReadSystemRoots);
 }
 
 QNetworkProxy ProxyFromSetting(const QString& setting, bool* ok) {

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTapAndHoldGesture>
 #include <QTextDocument>
@@ -122,7 +123,13 @@ void SCourses::Fill(std::vector<CourseRow> list) {
     entries.clear();
     revealed = 0;
     searched.clear();
-    FillSome(EntriesAtOnce);
+    FillSome(FirstScreenful());
+}
+
+int SCourses::FirstScreenful() const {
+    const QScreen* shown = screen();
+    const int height = shown ? shown->availableGeometry().height() : 0;
+    return height > 0 ? height / ShortestEntry + 1 : EntriesAtOnce;
 }
 
 void SCourses::FillSome(int count) {

@@ -32,14 +32,18 @@ struct CourseRow {
 class SCourses : public WSPane {
     Q_OBJECT
 public:
-    // Entries made at once, and then each turn of the event loop: more than the tallest screen
-    // shows (an entry with a one-line description is about 60 pixels high).
+    // Entries made each turn of the event loop once the window has been painted.
     static constexpr int EntriesAtOnce = 32;
+    // The height of an entry with a one-line description, the shortest there is.
+    static constexpr int ShortestEntry = 60;
 
     explicit SCourses(QWidget* parent = nullptr);
 
     // Replaces the list with one entry per row, in their order, none searched for.
     void Fill(std::vector<CourseRow> rows);
+    // Entries made before the window's first paint: as many as the list can show on the screen it
+    // is on, so that the window's start waits for no entry it cannot show.
+    int FirstScreenful() const;
     // Every row of the last Fill has its entry.
     bool Filled() const { return next >= rows.size(); }
     // Shows the entries whose name or description contains `text`; the empty text shows all.

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -215,8 +216,12 @@ private Q_SLOTS:
         QSignalSpy complete(list, &SCourses::Complete);
         host.side->Home();
         QTest::qWait(50);
-        // Not on the screen yet: the rest waits for the first paint.
-        QCOMPARE(host.Names(), all.mid(0, SCourses::EntriesAtOnce));
+        // Not on the screen yet: what the screen can show is there, the rest waits for the first
+        // paint.
+        const int first = list->FirstScreenful();
+        QVERIFY(first * SCourses::ShortestEntry >= list->screen()->availableGeometry().height());
+        QVERIFY(first < total);
+        QCOMPARE(host.Names(), all.mid(0, first));
         QVERIFY(!list->Filled());
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
