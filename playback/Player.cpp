@@ -193,7 +193,7 @@ void Player::Loop(Output& out) {
             av_fifo_reset2(fifo); // what is left of the sound before a seek is not heard
             buffered = e.serial;
         }
-        if (!Feed(out, fifo, chunk, e.frame))
+        if (!Feed(out, fifo, chunk, e))
             break;
     }
     av_fifo_freep2(&fifo); // sound not yet handed to the device is dropped
@@ -229,7 +229,8 @@ bool Player::Pop(Entry* entry) {
     return true;
 }
 
-bool Player::Feed(Output& out, AVFifo* fifo, std::vector<char>& chunk, AVFrame* frame) {
+bool Player::Feed(Output& out, AVFifo* fifo, std::vector<char>& chunk, const Entry& sound) {
+    AVFrame* frame = sound.frame;
     if (const int error = out.Error()) {
         av_frame_free(&frame);
         Fail(error);
@@ -241,20 +242,29 @@ bool Player::Feed(Output& out, AVFifo* fifo, std::vector<char>& chunk, AVFrame* 
         heard = av_rescale_q(frame->pts, frame->time_base, AVRational{1, 1000});
     av_frame_free(&frame);
     const int period = static_cast<int>(chunk.size());
-    while (period > 0 && av_fifo_can_read(fifo) >= static_cast<size_t>(period)) {
+    while (period > 0 && av_fifo_can_read(fifo) >= static_cast<size_t>(period) && !Outdated(sound.serial)) {
         av_fifo_read(fifo, chunk.data(), period);
-        if (!Write(out, chunk.data(), period))
+        if (!Write(out, chunk.data(), period, sound.serial))
             return false;
     }
     return true;
 }
 
+// Sound decoded before the last seek named: it is not to be heard, and the seek's first picture
+// must not wait for the device to take it.
+bool Player::Outdated(int serial) const {
+    std::lock_guard<std::mutex> l(lock);
+    return serial < accepted;
+}
+
 // Hands one chunk to the device, polling for room instead of blocking in it. The device may take
-// less than offered; the rest waits for the next room.
-bool Player::Write(Output& out, const char* data, int size) {
+// less than offered; the rest waits for the next room, unless a seek came meanwhile.
+bool Player::Write(Output& out, const char* data, int size, int serial) {
     int done = 0;
     while (done < size) {
         while (out.Room() < size - done) {
+            if (Outdated(serial))
+                return true;
             if (!Wait(out))
                 return false;
         }

@@ -101,8 +101,9 @@ private:
     bool Pop(Entry* entry);
     void Loop(Output& out);
     void Picture(const Entry& entry);
-    bool Feed(Output& out, AVFifo* fifo, std::vector<char>& chunk, AVFrame* frame);
-    bool Write(Output& out, const char* data, int size);
+    bool Feed(Output& out, AVFifo* fifo, std::vector<char>& chunk, const Entry& sound);
+    bool Write(Output& out, const char* data, int size, int serial);
+    bool Outdated(int serial) const;
     bool Wait(Output& out);
     void Fail(int error);
 
