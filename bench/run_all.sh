@@ -110,12 +110,14 @@ row() {
 # threads as the engine takes (its own choice, all the cores, is in the log).
 row "decode and filters, 60 s 720p" "playback decode.ours_s" "playback decode.ffmpeg_s" "ffmpeg, same threads" \
   s rle 1.0
-# Against ffmpeg's whole process: the absolute targets of 100 and 50 ms over what that process
-# took on the 2-core machines of the notes (280 and 350 ms).
+# Against FFmpeg's libraries doing the same in one process with the same threads: the engine adds
+# its container reader, the sound's graph and device, the player's queue and the hand-over to the
+# window's thread; a seek also flushes the queue and makes the sound's graph again, and its figures
+# are a few milliseconds, where one of them is a large part.
 row "first picture of a local file" "playback start.median_ms" "playback start.ffmpeg_ms" \
-  "ffmpeg whole process" ms rle 0.36
+  "FFmpeg libraries alone" ms rle 1.5
 row "seek to the first new picture" "playback seek.median_ms" "playback seek.ffmpeg_ms" \
-  "ffmpeg -ss whole process" ms rle 0.15
+  "FFmpeg libraries alone" ms rle 2.0
 # Progressive start at twice the bitrate against fetching the awaited cushion at that rate.
 row "progressive start, 1 MiB cushion" "progressive pcache1.median_ms" "progressive pcache1.fetch_ms" \
   "physical limit" ms rle 1.2

@@ -4,7 +4,7 @@
 #    doing the same work on the same source;
 #  - processor seconds and peak memory of one minute of real-time playback at 1.0x;
 #  - start latency (Decoder::Start to the first Paint) and seek latency (request to the first
-#    picture at the target).
+#    picture at the target), against FFmpeg's libraries doing the same in one process.
 # Prints the figures bench/run_all.sh reads as "key=value" lines (bench/common/figures.sh).
 # Usage: bench/playback/run.sh [build dir]   (default: build)
 set -euo pipefail
@@ -56,9 +56,6 @@ echo "== the same in the OpenGL path (YUV frames, no scaling)"
 /usr/bin/time -f "user %U s, system %S s, wall %e s, peak RSS %M KiB" \
   "$bin/tarnel-play" --gpu "$work/same.vesk" 2>&1 | grep -E '^(end|user)'
 
-# ffmpeg's whole process (start, open, decode and scale one picture) stands beside each latency:
-# it has no player inside that could be timed apart.
-ms() { /usr/bin/time -f "%e" -o "$work/t" "$@" >/dev/null 2>&1; awk '{print $1 * 1000}' "$work/t"; }
 # The runs' figures on one line, then their median as the figure KEY, in whole ms.
 runs() {
   local key=$1 values
@@ -66,19 +63,22 @@ runs() {
   echo "$values" | tr '\n' ' '; echo
   say_figure "$key" "$(echo "$values" | grep -E '^[0-9.]+$' | median)" 0
 }
-echo "== start latency, Decoder::Start to the first Paint (5 runs, ms; then ffmpeg's first picture, whole process)"
+# Beside each latency FFmpeg's own libraries doing the same in one process, with the same threads:
+# open, decode and scale to the first picture; seek to the key frame before a second and decode
+# and scale to the first picture after it (bench-ffmpeg-picture).
+echo "== start latency, Decoder::Start to the first Paint (5 runs, ms; then FFmpeg's libraries alone)"
 for _ in 1 2 3 4 5; do
   "$bin/tarnel-play" --stop 1500 --size 960x540 "$work/same.vesk" | awk '/^first-paint/ {print $3}'
 done | runs start.median_ms
 for _ in 1 2 3 4 5; do
-  ms ffmpeg -nostdin -loglevel error -i "$src" -vf scale=960:540,format=rgb32 -frames:v 1 -f null -
+  "$bin/bench-ffmpeg-picture" "$src" "$threads" | awk '/^first-picture/ {print $3}'
 done | runs start.ffmpeg_ms
-echo "== seek latency, request to the first picture at the target (5 runs, ms; then ffmpeg -ss, whole process)"
+echo "== seek latency, request to the first picture at the target (5 runs, ms; then FFmpeg's libraries alone)"
 for t in 40 12 55 25 5; do
   "$bin/tarnel-play" --seek 2500:$t --stop 4500 --size 960x540 "$work/same.vesk" | awk '/^seek-paint/ {print $7}'
 done | runs seek.median_ms
 for t in 40 12 55 25 5; do
-  ms ffmpeg -nostdin -loglevel error -ss $t -i "$src" -vf scale=960:540,format=rgb32 -frames:v 1 -f null -
+  "$bin/bench-ffmpeg-picture" "$src" "$threads" "$t" | awk '/^seek-picture/ {print $3}'
 done | runs seek.ffmpeg_ms
 
 echo "== pacing on the PulseAudio null sink: 10 s of sound at 1.0x (ms of the reports of second 1, second 9 and the end)"

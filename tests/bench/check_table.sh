@@ -25,8 +25,8 @@ fresh() {
 }
 
 expected='| decode and filters, 60 s 720p | 12.30 s | 11.00 s (ffmpeg, same threads) | 1.12 | ratio <= 1.0 | NO |
-| first picture of a local file | 45 ms | 120 ms (ffmpeg whole process) | 0.38 | ratio <= 0.36 | NO |
-| seek to the first new picture | 38 ms | 95 ms (ffmpeg -ss whole process) | 0.40 | ratio <= 0.15 | NO |
+| first picture of a local file | 45 ms | 40 ms (FFmpeg libraries alone) | 1.12 | ratio <= 1.5 | yes |
+| seek to the first new picture | 38 ms | 15 ms (FFmpeg libraries alone) | 2.53 | ratio <= 2.0 | NO |
 | progressive start, 1 MiB cushion | 2210 ms | 1982 ms (physical limit) | 1.12 | ratio <= 1.2 | yes |
 | progressive downloader, 200 MB | 1650 ms | 1500 ms (curl) | 1.10 | ratio <= 1.25 | yes |
 | download queue, 200 MB | 2100 ms | 1500 ms (curl) | 1.40 | ratio <= 1.25 | NO |
