@@ -142,6 +142,9 @@ row "course tree of 20,000 reopened" "tree tree20000.rebuild_shown.median_ms" \
   "tree tree.rebuild_shown.median_ms" "2,000 items" ms rle 1.5
 row "course tree of 20,000 searched" "tree tree20000.filter_shown.median_ms" \
   "tree tree.filter_shown.median_ms" "2,000 items" ms rle 1.5
+# What comes from the event loop after the paint grows with the course, as the list's does.
+row "course tree of 20,000 whole (after the paint)" "tree tree20000.build_whole.median_ms" \
+  "tree tree.build_whole.median_ms" "2,000 items" ms rle 12
 row "start to window shown, 200 courses" "startup startup.ours_ms" "startup startup.bare_ms" "bare window" \
   ms rle 1.5
 row "start to window shown, 2,000 courses" "startup startup2000.ours_ms" "startup startup2000.bare_ms" \

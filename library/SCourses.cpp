@@ -1,4 +1,5 @@
 #include "library/SCourses.h"
+#include "widgets/AfterPaint.h"
 
 #include "widgets/RichText.h"
 
@@ -67,28 +68,6 @@ QStringList CourseFileNames(const QByteArray& lid, const QByteArray& cid) {
     return course_files::Names(QJsonDocument::fromJson(row.value(0).toString().toUtf8()).object(),
                                QJsonDocument::fromJson(row.value(1).toString().toUtf8()).array());
 }
-
-// Runs `then` once, after the next paint of `window`, and goes.
-class AfterPaint : public QObject {
-public:
-    AfterPaint(QWidget* window, std::function<void()> then) : QObject(window), then(std::move(then)) {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Paint && then) {
-            // After the paint has been handled, from the event loop.
-            QTimer::singleShot(0, parent(), std::move(then));
-            then = nullptr;
-            deleteLater();
-        }
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    std::function<void()> then;
-};
 
 WSide* SideOf(QWidget* widget) {
     for (QWidget* w = widget; w; w = w->parentWidget())
@@ -183,7 +162,7 @@ void SCourses::FillLater() {
             FillSome(EntriesAtOnce);
     };
     if (!top->testAttribute(Qt::WA_Mapped))
-        new AfterPaint(top, more);
+        AfterPaint::Then(top, more);
     else
         QTimer::singleShot(0, page, more);
 }

@@ -4,6 +4,8 @@
 // runs (default 21) of:
 //   build   SCourse::Course alone on a page that holds no tree yet, as at the first opening;
 //   shown   the same plus the layout and one paint of the window, what the user waits for;
+//   whole   the same until the last item is made (those past the first batch come from the event
+//           loop after the paint);
 //   rebuild the same on a page that holds the tree already, as when a course opens again;
 //   unfold  a click on a folded segment's head, the first time, with the layout and one paint;
 //   first search  the first SCourse::Search after a course opens;
@@ -152,6 +154,15 @@ int main(int argc, char** argv) {
     const QJsonObject user{{"confs", 0}, {"exams", QJsonArray()}};
     const QDir dir(QDir::tempPath());
     auto build = [&] { page->Course(dir, info, data, user); };
+    // The items past the first batch come from the event loop after the paint.
+    const auto whole = [&] {
+        while (!page->Filled())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    const auto settled = [&] {
+        whole();
+        bench::Settle();
+    };
     std::printf("course: %d items; %d runs each on %s\n", int(data.size()), runs,
                 qPrintable(QGuiApplication::platformName()));
 
@@ -163,15 +174,24 @@ int main(int argc, char** argv) {
                                     bench::Shown(window);
                                 }),
                  key("build_shown").constData());
+    bench::Print("build, whole tree",
+                 bench::Measure(runs, freshPage,
+                                [&] {
+                                    build();
+                                    bench::Shown(window);
+                                    whole();
+                                }),
+                 key("build_whole").constData());
     // Opening a course again replaces the tree the page holds.
-    bench::Print("rebuild", bench::Measure(runs, bench::Settle, build));
+    bench::Print("rebuild", bench::Measure(runs, settled, build));
     bench::Print("rebuild and shown",
-                 bench::Measure(runs, bench::Settle,
+                 bench::Measure(runs, settled,
                                 [&] {
                                     build();
                                     bench::Shown(window);
                                 }),
                  key("rebuild_shown").constData());
+    whole();
     const int contents = page->content->findChildren<WContent*>().size();
     int rows = 0;
     for (WContent* c : page->content->findChildren<WContent*>())
@@ -183,7 +203,7 @@ int main(int argc, char** argv) {
         freshPage();
         build();
         bench::Shown(window);
-        bench::Settle();
+        settled();
     };
     bench::Print("unfold a segment", bench::Measure(runs, opened, [&] {
                      WSegment* segment = page->content->findChildren<WSegment*>().value(segments / 2);

@@ -39,6 +39,7 @@ expected='| decode and filters, 60 s 720p | 12.30 s | 11.00 s (ffmpeg, same thre
 | course tree of 20,000 items opened | 1850.00 ms | 180.25 ms (2,000 items) | 10.26 | ratio <= 1.5 | NO |
 | course tree of 20,000 reopened | 960.00 ms | 95.50 ms (2,000 items) | 10.05 | ratio <= 1.5 | NO |
 | course tree of 20,000 searched | 150.00 ms | 14.75 ms (2,000 items) | 10.17 | ratio <= 1.5 | NO |
+| course tree of 20,000 whole (after the paint) | 1900.00 ms | 181.00 ms (2,000 items) | 10.50 | ratio <= 12 | yes |
 | start to window shown, 200 courses | 240.5 ms | 150.2 ms (bare window) | 1.60 | ratio <= 1.5 | NO |
 | start to window shown, 2,000 courses | 250.0 ms | 151.0 ms (bare window) | 1.66 | ratio <= 1.5 | NO |
 | course list of 200 shown | 61.30 ms |  | - | <= 100 ms | yes |
@@ -97,7 +98,7 @@ while read -r log key; do
     [ "$rc" -ne 0 ] || fail "$key $how: exit 0"
     rows | grep -F -- "missing: " | grep -qF -- "$named" || fail "$key $how: no row names it"
     sed -n '/^missing figures/,$p' "$work/out" | grep -qxF -- "  $named" || fail "$key $how: not listed after the table"
-    [ "$(rows | wc -l)" -eq 27 ] || fail "$key $how: the table lost rows"
+    [ "$(rows | wc -l)" -eq 28 ] || fail "$key $how: the table lost rows"
     [ "$(rows | grep -c 'missing: ')" -le 2 ] || fail "$key $how: other rows called missing too"
   done
 done <<'EOF'
@@ -124,6 +125,8 @@ tree tree.filter_shown.median_ms
 tree tree20000.build_shown.median_ms
 tree tree20000.rebuild_shown.median_ms
 tree tree20000.filter_shown.median_ms
+tree tree.build_whole.median_ms
+tree tree20000.build_whole.median_ms
 startup startup.ours_ms
 startup startup.bare_ms
 startup startup2000.ours_ms

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScroller>
+#include <QSignalSpy>
 #include <QSpacerItem>
 #include <QSqlQuery>
 #include <QTapAndHoldGesture>
@@ -339,6 +340,71 @@ private Q_SLOTS:
         QVERIFY(other->Built() && other->body->isVisible());
         QCOMPARE(rows(other), 1);
         QVERIFY(host.Content(4)->typeLabel->isVisible());
+    }
+
+    // A long course makes its first batch of items at once and the rest once the window has been
+    // painted, from the event loop, in order: the numbering, the exam that gates what follows and a
+    // search typed meanwhile carry over to the later items; a course opened again drops what the
+    // old one still had to make.
+    void longCourseComesInBatches() {
+        constexpr int PerSegment = 10; // the segment and nine contents
+        const int segments = 2 * SCourse::ItemsAtOnce / PerSegment + 3;
+        const auto id = [](int n) { return QString("%1").arg(n, 24, 16, QChar('0')); };
+        QJsonArray data;
+        for (int s = 0; s < segments; ++s) {
+            data.append(QJsonObject{{"type", "seg"},
+                                    {"_id", id(s * PerSegment)},
+                                    {"name", QString("part %1").arg(s)},
+                                    {"stat", 1}});
+            for (int n = 1; n < PerSegment; ++n) {
+                QJsonObject item{{"type", "txt"},
+                                 {"_id", id(s * PerSegment + n)},
+                                 {"stat", 1},
+                                 {"name", s % 100 == 7 && n == 3 ? "the needle" : "a text"}};
+                if (s == 0 && n == 1)
+                    item = {{"type", "exm"},
+                            {"_id", id(1)},
+                            {"name", "gate"},
+                            {"stat", 1},
+                            {"exam", QJsonObject{{"preq", 1}, {"mark", 1}, {"time", 1}}}};
+                data.append(item);
+            }
+        }
+        TreeHost host;
+        QSignalSpy complete(host.page, &SCourse::Complete);
+        host.page->Course(QDir(), QJsonObject(), data, QJsonObject());
+        QTest::qWait(50);
+        // Not on the screen yet: the first batch is in the page, the rest waits for the paint.
+        QVERIFY(!host.page->Filled());
+        QCOMPARE(host.page->content->layout()->count() - 1, SCourse::ItemsAtOnce / PerSegment);
+        host.page->Search("needle");
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 20000);
+        QVERIFY(host.page->Filled());
+
+        QLayout* box = host.page->content->layout();
+        QCOMPARE(box->count() - 1, segments);
+        for (int s = 0; s < segments; ++s) {
+            auto* segment = qobject_cast<WSegment*>(box->itemAt(s)->widget());
+            QVERIFY(segment);
+            QCOMPARE(segment->name, QString("part %1").arg(s));
+            QCOMPARE(segment->isHidden(), s % 100 != 7);
+        }
+        const int contents = segments * (PerSegment - 1);
+        QCOMPARE(host.page->content->findChildren<WContent*>().size(), contents);
+        WContent* last = host.Content(contents);
+        QVERIFY(last);
+        QCOMPARE(last->preqExam, qobject_cast<WExam*>(host.Content(1)));
+        QVERIFY(last->preqExam);
+
+        // Opened again and at once replaced: nothing of the long course is left to come.
+        host.page->Course(QDir(), QJsonObject(), data, QJsonObject());
+        host.Build(LoadCourse("search.json"));
+        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 2, 20000);
+        QTest::qWait(300);
+        QCOMPARE(complete.count(), 2);
+        QCOMPARE(Shown(*host.page), QString("+welcome +[Zeta] +setup +reading +[Other] +zoom call"));
     }
 
     void searchBoxFiltersTheCoursePage() {
