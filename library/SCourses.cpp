@@ -106,8 +106,12 @@ void SCourses::Fill(std::vector<CourseRow> list) {
 }
 
 int SCourses::FirstScreenful() const {
+    // The list is no taller than its window, nor the window than its screen.
     const QScreen* shown = screen();
-    const int height = shown ? shown->availableGeometry().height() : 0;
+    const int screenHeight = shown ? shown->availableGeometry().height() : 0;
+    int height = window()->height();
+    if (height <= 0 || (screenHeight > 0 && screenHeight < height))
+        height = screenHeight;
     return height > 0 ? height / ShortestEntry + 1 : EntriesAtOnce;
 }
 

@@ -41,8 +41,8 @@ public:
 
     // Replaces the list with one entry per row, in their order, none searched for.
     void Fill(std::vector<CourseRow> rows);
-    // Entries made before the window's first paint: as many as the list can show on the screen it
-    // is on, so that the window's start waits for no entry it cannot show.
+    // Entries made before the window's first paint: as many as the list can show in its window,
+    // so that the window's start waits for no entry it cannot show.
     int FirstScreenful() const;
     // Every row of the last Fill has its entry.
     bool Filled() const { return next >= rows.size(); }

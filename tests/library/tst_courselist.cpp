@@ -31,7 +31,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -216,10 +215,10 @@ private Q_SLOTS:
         QSignalSpy complete(list, &SCourses::Complete);
         host.side->Home();
         QTest::qWait(50);
-        // Not on the screen yet: what the screen can show is there, the rest waits for the first
+        // Not on the screen yet: what the window can show is there, the rest waits for the first
         // paint.
         const int first = list->FirstScreenful();
-        QVERIFY(first * SCourses::ShortestEntry >= list->screen()->availableGeometry().height());
+        QVERIFY(first * SCourses::ShortestEntry >= list->window()->height());
         QVERIFY(first < total);
         QCOMPARE(host.Names(), all.mid(0, first));
         QVERIFY(!list->Filled());
