@@ -6,9 +6,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <vector>
 
-class QVBoxLayout;
 class WExam;
 class WSegment;
 class WSearch;
@@ -59,7 +59,7 @@ private:
     int next = 0;
     QJsonArray passed;
     bool showHidden = false;
-    QVBoxLayout* pageBox = nullptr;
+    QPointer<QVBoxLayout> pageBox; // the layout of the page the course is made into
     WSegment* segment = nullptr;
     WExam* gate = nullptr;
     int number = 0;
