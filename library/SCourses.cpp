@@ -119,7 +119,8 @@ void SCourses::FillSome(int count) {
     QWidget* page = content;
     for (; count > 0 && next < rows.size(); --count, ++next) {
         const CourseRow& row = rows[next];
-        auto* entry = new WCourse(row.lid, row.cid, row.path, row.info, page);
+        auto* entry =
+            new WCourse(row.lid, row.cid, row.path, QJsonDocument::fromJson(row.info).object(), page);
         // Entries made after the first screenful join the list when the last one is made: a
         // batch laid out at once would lay out the whole list again, and the list's cost would
         // grow with the square of its length.

@@ -21,8 +21,10 @@ class WrapLabel;
 struct CourseRow {
     QByteArray lid;
     QByteArray cid;
-    QString path;     // the course folder
-    QJsonObject info; // the course summary: "name" and "desc"
+    QString path; // the course folder
+    // The course summary as stored, a JSON object with "name" and "desc": read when the entry is
+    // made, so that a long list's start reads only what the first screenful shows.
+    QByteArray info;
 };
 
 // The course list: the top page of the side panel, one WCourse per course. A library of thousands

@@ -93,7 +93,7 @@ void WSide::Home() {
     std::vector<CourseRow> rows;
     while (!failed && query.next())
         rows.push_back({query.value(0).toByteArray(), query.value(1).toByteArray(), query.value(2).toString(),
-                        QJsonDocument::fromJson(query.value(3).toString().toUtf8()).object()});
+                        query.value(3).toString().toUtf8()});
     const size_t count = rows.size();
     courses->Fill(std::move(rows));
 
