@@ -4,6 +4,7 @@
 #include "library/WContent.h"
 #include "library/WSegment.h"
 #include "widgets/AfterPaint.h"
+#include "widgets/RowBlocks.h"
 
 #include <algorithm>
 
@@ -23,10 +24,11 @@ void SCourse::Course(const QDir& dir, const QJsonObject& info, const QJsonArray&
     SetTitle(Metrics::Elide(name), name);
 
     QWidget* page = Renew();
-    pageBox = new QVBoxLayout(page);
+    auto* pageBox = new QVBoxLayout(page);
     pageBox->setSpacing(0);
     pageBox->setContentsMargins(0, 0, 0, 10);
     pageBox->addStretch();
+    blocks = new RowBlocks(pageBox, ItemsPerBlock);
 
     folder = dir;
     items = data;
@@ -37,49 +39,29 @@ void SCourse::Course(const QDir& dir, const QJsonObject& info, const QJsonArray&
     gate = nullptr;
     number = 0;
     searched.clear();
-    held.clear();
     MakeSome();
     show();
 }
 
 void SCourse::MakeSome() {
-    // The segment still open takes more contents in this batch, so it is searched again too.
-    const int before = pageBox->count() - 1 - (segment ? 1 : 0);
     const int end = std::min<int>(items.size(), next + ItemsAtOnce);
     for (; next < end; ++next)
         Make(items.at(next).toObject());
-    if (!searched.isEmpty()) {
-        for (int n = std::max(0, before); n < pageBox->count() - 1; ++n)
-            if (auto* element = qobject_cast<WSearch*>(pageBox->itemAt(n)->widget()))
-                element->Search(searched);
-    }
+    // The segment still open takes more contents in a later batch; they follow the search too.
+    if (!searched.isEmpty() && segment && blocks->Revealed(segment))
+        segment->Search(searched);
     if (!Filled()) {
+        // The elements made after the first batch join the page at once when the last is made:
+        // each shown on its own would have Qt lay out the whole page again, and the tree's cost
+        // would grow with the square of its length.
+        blocks->Hold();
         MakeLater();
         return;
     }
     items = {};
     next = 0;
-    Reveal();
+    blocks->Reveal();
     emit Complete();
-}
-
-// The elements made after the first batch join the page at once when the last is made: each
-// shown on its own would have Qt lay out the whole page again, and the tree's cost would grow with
-// the square of its length.
-void SCourse::Reveal() {
-    pageBox->setEnabled(false);
-    for (const QPointer<WSearch>& element : held) {
-        if (!element)
-            continue;
-        pageBox->insertWidget(pageBox->count() - 1, element);
-        if (searched.isEmpty())
-            element->show();
-        else
-            element->Search(searched);
-    }
-    held.clear();
-    pageBox->setEnabled(true);
-    pageBox->invalidate();
 }
 
 // From the event loop: the first batch after it waits for the window's next paint, so that the
@@ -98,7 +80,6 @@ void SCourse::MakeLater() {
 }
 
 void SCourse::Make(const QJsonObject& item) {
-    QWidget* page = content;
     const QString type = item.value(QLatin1String("type")).toString();
     const bool media = type == QLatin1String("vid") || type == QLatin1String("aud");
     // A hidden segment leaves `segment` as it is, so its contents join the segment before it.
@@ -109,14 +90,14 @@ void SCourse::Make(const QJsonObject& item) {
         return;
 
     if (type == QLatin1String("seg")) {
-        segment = new WSegment(item, page);
-        Place(segment);
+        segment = new WSegment(item, blocks->Next());
+        blocks->Add(segment);
         return;
     }
 
     // Unknown types keep their number, so the numbering matches the publisher's.
     ++number;
-    QWidget* parent = segment ? segment->body : page;
+    QWidget* parent = segment ? segment->body : blocks->Next();
     WContent* made = nullptr;
     if (media) {
         made = new WMedia(number, item, segment, gate, this, folder, parent);
@@ -132,23 +113,13 @@ void SCourse::Make(const QJsonObject& item) {
         return;
     if (segment) {
         segment->bodyBox->addWidget(made);
+        blocks->Weigh(1);
         if (segment->Built())
             made->Build();
     } else {
         made->Build();
-        Place(made);
+        blocks->Add(made);
     }
-}
-
-// An element of the first batch goes into the page at once; a later one waits, hidden, for the
-// last batch.
-void SCourse::Place(WSearch* element) {
-    if (next < ItemsAtOnce) {
-        pageBox->insertWidget(pageBox->count() - 1, element);
-        return;
-    }
-    element->hide();
-    held.emplace_back(element);
 }
 
 QString SCourse::DataFolderOf(const QWidget* widget) {
@@ -158,13 +129,22 @@ QString SCourse::DataFolderOf(const QWidget* widget) {
     return QString();
 }
 
-// The elements in the page; those still waiting for the last batch follow the search when they
-// join it.
+// Elements still waiting for the last batch follow the search when they join the page.
 void SCourse::Search(const QString& text) {
     searched = text;
-    if (!pageBox || pageBox->parentWidget() != content)
+    if (!blocks)
         return;
-    for (int n = 0; n < pageBox->count(); ++n)
-        if (auto* element = qobject_cast<WSearch*>(pageBox->itemAt(n)->widget()))
-            element->Search(text);
+    blocks->Apply([text](QWidget* element) { static_cast<WSearch*>(element)->Search(text); });
+}
+
+bool SCourse::Searched() const {
+    return !blocks || blocks->Settled();
+}
+
+std::vector<WSearch*> SCourse::Elements() const {
+    std::vector<WSearch*> elements;
+    if (blocks)
+        for (QWidget* row : blocks->Rows())
+            elements.push_back(static_cast<WSearch*>(row));
+    return elements;
 }

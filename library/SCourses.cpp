@@ -14,6 +14,7 @@
 #include "library/WSegment.h"
 #include "library/WSide.h"
 #include "widgets/BButton.h"
+#include "widgets/RowBlocks.h"
 #include "widgets/WDialog.h"
 #include "widgets/WrapLabel.h"
 
@@ -97,10 +98,9 @@ void SCourses::Fill(std::vector<CourseRow> list) {
     box->setContentsMargins(15, 15, 15, 15);
     box->setSpacing(15);
     box->addStretch();
+    blocks = new RowBlocks(box, EntriesPerBlock);
     rows = std::move(list);
     next = 0;
-    entries.clear();
-    revealed = 0;
     searched.clear();
     FillSome(FirstScreenful());
 }
@@ -116,45 +116,24 @@ int SCourses::FirstScreenful() const {
 }
 
 void SCourses::FillSome(int count) {
-    QWidget* page = content;
     for (; count > 0 && next < rows.size(); --count, ++next) {
         const CourseRow& row = rows[next];
-        auto* entry =
-            new WCourse(row.lid, row.cid, row.path, QJsonDocument::fromJson(row.info).object(), page);
-        // Entries made after the first screenful join the list when the last one is made: a
-        // batch laid out at once would lay out the whole list again, and the list's cost would
-        // grow with the square of its length.
-        entry->hide();
-        entries.emplace_back(entry);
+        auto* entry = new WCourse(row.lid, row.cid, row.path, QJsonDocument::fromJson(row.info).object(),
+                                  blocks->Next());
+        blocks->Add(entry);
     }
-    if (revealed == 0 || Filled())
-        Reveal();
     if (Filled()) {
+        blocks->Reveal();
         rows = {};
         next = 0;
         emit Complete();
         return;
     }
+    // Entries made after the first screenful join the list when the last one is made: a batch
+    // laid out at once would lay out the whole list again, and the list's cost would grow with the
+    // square of its length.
+    blocks->Hold();
     FillLater();
-}
-
-void SCourses::Reveal() {
-    for (size_t n = revealed; n < entries.size(); ++n)
-        if (entries[n])
-            box->insertWidget(box->count() - 1, entries[n]);
-    ShowMatches(revealed, entries.size());
-    revealed = entries.size();
-}
-
-// Each entry shown in a list on the screen would have Qt lay out the whole list at once, so that a
-// list of thousands took seconds: the layout waits until all are shown or hidden, then runs once.
-void SCourses::ShowMatches(size_t from, size_t to) {
-    box->setEnabled(false);
-    for (size_t n = from; n < to; ++n)
-        if (entries[n])
-            entries[n]->setVisible(Matches(entries[n]));
-    box->setEnabled(true);
-    box->invalidate();
 }
 
 // The page goes with the next Fill, and a batch still queued for it with it. A window not yet on
@@ -178,7 +157,24 @@ bool SCourses::Matches(const WCourse* entry) const {
 
 void SCourses::Search(const QString& text) {
     searched = text;
-    ShowMatches(0, revealed);
+    if (!blocks)
+        return;
+    blocks->Apply([this](QWidget* row) {
+        auto* entry = static_cast<WCourse*>(row);
+        entry->setVisible(Matches(entry));
+    });
+}
+
+bool SCourses::Searched() const {
+    return !blocks || blocks->Settled();
+}
+
+std::vector<WCourse*> SCourses::Entries() const {
+    std::vector<WCourse*> entries;
+    if (blocks)
+        for (QWidget* row : blocks->Rows())
+            entries.push_back(static_cast<WCourse*>(row));
+    return entries;
 }
 
 WCourse::WCourse(const QByteArray& lid, const QByteArray& cid, const QString& path, const QJsonObject& info,

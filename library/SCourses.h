@@ -13,6 +13,7 @@
 class BButton;
 class QLabel;
 class QVBoxLayout;
+class RowBlocks;
 class WCourse;
 class QUrl;
 class WrapLabel;
@@ -30,7 +31,8 @@ struct CourseRow {
 // The course list: the top page of the side panel, one WCourse per course. A library of thousands
 // of courses would hold the window's start for each of them: the list makes at once as many
 // entries as any screen shows and the rest from the event loop, a batch a turn, so that the
-// window paints and answers meanwhile; those join the list once the last is made.
+// window paints and answers meanwhile; those join the list once the last is made. A search, too,
+// shows its matches on the screen at once and the rest after the paint (see RowBlocks).
 class SCourses : public WSPane {
     Q_OBJECT
 public:
@@ -38,6 +40,8 @@ public:
     static constexpr int EntriesAtOnce = 32;
     // The height of an entry with a one-line description, the shortest there is.
     static constexpr int ShortestEntry = 60;
+    // Entries in a block of the list: what a search costs for each block on the screen.
+    static constexpr int EntriesPerBlock = 100;
 
     explicit SCourses(QWidget* parent = nullptr);
 
@@ -49,8 +53,13 @@ public:
     // Every row of the last Fill has its entry.
     bool Filled() const { return next >= rows.size(); }
     // Shows the entries whose name or description contains `text`; the empty text shows all.
+    // Those on the screen follow at once, the rest once the window has painted (see Searched).
     // Entries made later follow the same search.
     void Search(const QString& text) override;
+    // Every entry of the list follows the last search.
+    bool Searched() const;
+    // The list's entries, in its order.
+    std::vector<WCourse*> Entries() const;
 
     BButton* download; // shows the download list
     BButton* setting;  // shows the settings
@@ -63,16 +72,13 @@ signals:
 private:
     void FillSome(int count);
     void FillLater();
-    void Reveal();
-    void ShowMatches(size_t from, size_t to);
     bool Matches(const WCourse* entry) const;
 
-    std::vector<CourseRow> rows;            // of the last Fill
-    size_t next = 0;                        // the first row without its entry
-    std::vector<QPointer<WCourse>> entries; // of the list, in its order
-    size_t revealed = 0;                    // entries shown as the search says; the rest wait, hidden
-    QVBoxLayout* box = nullptr;             // the list's layout; its last item is the stretch
-    QString searched;                       // what the list is searched for; empty: everything
+    std::vector<CourseRow> rows; // of the last Fill
+    size_t next = 0;             // the first row without its entry
+    QPointer<RowBlocks> blocks;  // the list's entries; goes with the page
+    QVBoxLayout* box = nullptr;  // the list's layout; its last item is the stretch
+    QString searched;            // what the list is searched for; empty: everything
 };
 
 // One course of the list. A left click opens it; a right click, or a finger held on it, opens its

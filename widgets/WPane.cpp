@@ -127,19 +127,29 @@ WSPane::WSPane(QWidget* parent)
         row->hide();
     });
     connect(edit, &QLineEdit::textEdited, this, [this] {
-        scroll->hide();
+        FoldPage(true);
         load->Show(0);
         timer->start(1500);
     });
     connect(timer, &QTimer::timeout, this, [this] {
         Search(edit->text().toLower());
         load->Stop();
-        scroll->show();
+        FoldPage(false);
     });
     connect(close, &QPushButton::clicked, this, [this] {
         Search(QString());
         CloseSearch();
     });
+}
+
+// The page is folded to no height rather than hidden: hiding or showing it would touch every row
+// of a long page, at each key pressed and again for the result.
+void WSPane::FoldPage(bool folded) {
+    scroll->setMaximumHeight(folded ? 0 : QWIDGETSIZE_MAX);
+}
+
+bool WSPane::Waiting() const {
+    return scroll->maximumHeight() == 0;
 }
 
 void WSPane::CloseSearch() {

@@ -39,7 +39,7 @@ public:
 };
 
 // A page with a search row. Edits wait 1.5 s for the next keystroke, then filter the page; the
-// spinner stands in for the page meanwhile.
+// spinner stands in for the page meanwhile, the page folded to no height under it.
 class WSPane : public WPane {
     Q_OBJECT
 public:
@@ -49,6 +49,8 @@ public:
     virtual void Search(const QString& text) = 0;
     // Empties the search text and gives the head back to the title. A pending search still runs.
     void CloseSearch();
+    // The spinner stands in for the page: a search waits for its delay.
+    bool Waiting() const;
 
     QWidget* search; // the search row, "search"
     QLineEdit* edit;
@@ -56,4 +58,7 @@ public:
     BButton* find; // in the title row
     QTimer* timer; // the search delay
     WLoad* load;
+
+private:
+    void FoldPage(bool folded);
 };

@@ -8,7 +8,9 @@
 //   whole   the same until the list has every entry, with the layout and one paint;
 //   search  one SCourses::Search, what the search row does once its delay has passed, for a word
 //           some entries hold, for one none holds, and for the empty text that shows them all;
-//   filter  the search row's own path after the delay, with the layout and one paint.
+//   filter  the search row's own path after the delay, with the layout and one paint; and the same
+//           until the entries below the screen, searched after the paint, follow it too.
+// Each search starts from a list that shows everything, as the empty search leaves it.
 // The figures' keys start with "courses." for 200 courses and "coursesCOUNT." otherwise.
 // Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen).
 #include "app/Main.h"
@@ -129,11 +131,39 @@ int Bench(int runs, int count) {
                                     bench::Shown(window);
                                 }),
                  (prefix + "list_whole").constData());
+    // The entries below the screen follow a search from the event loop after the paint.
+    const auto searchedWhole = [&] {
+        bench::Shown(window);
+        while (!list->Searched())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    // A list that shows everything, laid out and painted, as the empty search leaves it.
+    const auto clear = [&] {
+        list->Search(QString());
+        searchedWhole();
+        bench::Settle();
+        bench::Shown(window);
+        bench::Settle();
+    };
+    const auto typed = [&] {
+        clear();
+        list->edit->setText(QStringLiteral("chemistry 1"));
+        emit list->edit->textEdited(list->edit->text());
+        list->timer->stop();
+        // The delay has passed: what the keystroke made the window do is done.
+        bench::Shown(window);
+        bench::Settle();
+    };
+    const auto filtered = [&] {
+        list->timer->start(0);
+        while (list->Waiting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
     const int entries = list->content->findChildren<WCourse*>().size();
     std::printf("%-22s %d entries\n", "", entries);
     for (const QString& word : {QStringLiteral("chemistry 1"), QStringLiteral("nowhere"), QString()}) {
-        const bench::Figures f = bench::Measure(
-            runs, [&] { list->Search(QString()); }, [&] { list->Search(word); });
+        const bench::Figures f = bench::Measure(runs, clear, [&] { list->Search(word); });
+        searchedWhole();
         int visible = 0;
         for (WCourse* c : list->content->findChildren<WCourse*>())
             visible += !c->isHidden();
@@ -142,22 +172,19 @@ int Bench(int runs, int count) {
         std::printf("%-22s %d of %d entries match\n", "", visible, entries);
     }
     bench::Print("filter and shown",
-                 bench::Measure(
-                     runs,
-                     [&] {
-                         list->Search(QString());
-                         bench::Settle();
-                         list->edit->setText(QStringLiteral("chemistry 1"));
-                         emit list->edit->textEdited(list->edit->text());
-                         list->timer->stop();
-                     },
-                     [&] {
-                         list->timer->start(0);
-                         while (!list->scroll->isVisible())
-                             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                         bench::Shown(window);
-                     }),
+                 bench::Measure(runs, typed,
+                                [&] {
+                                    filtered();
+                                    bench::Shown(window);
+                                }),
                  (prefix + "filter_shown").constData());
+    bench::Print("filter, whole list",
+                 bench::Measure(runs, typed,
+                                [&] {
+                                    filtered();
+                                    searchedWhole();
+                                }),
+                 (prefix + "filter_whole").constData());
     CONFS = nullptr;
     return 0;
 }

@@ -13,7 +13,9 @@
 //           word that some items hold, for one that none holds, and for the empty text that
 //           shows everything again;
 //   filter  the search row's own path after the delay: its timer's handler (search, spinner
-//           stopped, tree shown again) with the layout and one paint.
+//           stopped, tree shown again) with the layout and one paint; and the same until the
+//           elements below the screen, searched after the paint, follow it too.
+// Each search starts from a page that shows everything, as the empty search left it.
 // The figures' keys start with "tree." for 2,000 items and "treeITEMS." otherwise.
 // Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen).
 #include "app/Main.h"
@@ -163,6 +165,20 @@ int main(int argc, char** argv) {
         whole();
         bench::Settle();
     };
+    // The elements below the screen follow a search from the event loop after the paint.
+    const auto searchedWhole = [&] {
+        bench::Shown(window);
+        while (!page->Searched())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    // A page that shows everything, laid out and painted, as the empty search leaves it.
+    const auto clear = [&] {
+        page->Search(QString());
+        searchedWhole();
+        bench::Settle();
+        bench::Shown(window);
+        bench::Settle();
+    };
     std::printf("course: %d items; %d runs each on %s\n", int(data.size()), runs,
                 qPrintable(QGuiApplication::platformName()));
 
@@ -226,8 +242,8 @@ int main(int argc, char** argv) {
     const QStringList words{"the 3 panel", "nowhere", ""};
     for (const QString& word : words) {
         int visible = 0;
-        const bench::Figures f = bench::Measure(
-            runs, [&] { page->Search(QString()); }, [&] { page->Search(word); });
+        const bench::Figures f = bench::Measure(runs, clear, [&] { page->Search(word); });
+        searchedWhole();
         for (WContent* c : page->content->findChildren<WContent*>())
             visible += !c->isHidden();
         const QByteArray label = "search \"" + word.toUtf8() + "\"";
@@ -237,23 +253,34 @@ int main(int argc, char** argv) {
 
     // The search row's path: typing starts the delay; the delay is cut to nothing here and the
     // clock covers what follows it.
+    const auto typed = [&] {
+        clear();
+        page->edit->setText("the 3 panel");
+        emit page->edit->textEdited(page->edit->text());
+        page->timer->stop();
+        // The delay has passed: what the keystroke made the window do is done.
+        bench::Shown(window);
+        bench::Settle();
+    };
+    const auto filtered = [&] {
+        page->timer->start(0);
+        while (page->Waiting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
     bench::Print("filter and shown",
-                 bench::Measure(
-                     runs,
-                     [&] {
-                         page->Search(QString());
-                         bench::Settle();
-                         page->edit->setText("the 3 panel");
-                         emit page->edit->textEdited(page->edit->text());
-                         page->timer->stop();
-                     },
-                     [&] {
-                         page->timer->start(0);
-                         while (!page->scroll->isVisible())
-                             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                         bench::Shown(window);
-                     }),
+                 bench::Measure(runs, typed,
+                                [&] {
+                                    filtered();
+                                    bench::Shown(window);
+                                }),
                  key("filter_shown").constData());
+    bench::Print("filter, whole tree",
+                 bench::Measure(runs, typed,
+                                [&] {
+                                    filtered();
+                                    searchedWhole();
+                                }),
+                 key("filter_whole").constData());
     CONFS = nullptr;
     return 0;
 }

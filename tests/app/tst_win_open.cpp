@@ -89,9 +89,8 @@ WCourse* ListEntry(const Win& win, const char* cid) {
 
 // The course at the top of the list.
 QByteArray FirstListed(const Win& win) {
-    const QLayout* list = win.Side()->courses->content->layout();
-    const auto* entry = list && list->count() ? qobject_cast<WCourse*>(list->itemAt(0)->widget()) : nullptr;
-    return entry ? entry->cid : QByteArray();
+    const std::vector<WCourse*> entries = win.Side()->courses->Entries();
+    return entries.empty() ? QByteArray() : entries.front()->cid;
 }
 
 // The description the library holds before the refresh: a text, a text shown only to users whose

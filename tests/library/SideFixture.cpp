@@ -42,10 +42,8 @@ bool PanelHost::ShowHome() {
 
 QStringList PanelHost::Names() const {
     QStringList names;
-    const QLayout* box = side->courses->content->layout();
-    for (int i = 0; box && i < box->count(); ++i)
-        if (auto* entry = qobject_cast<WCourse*>(box->itemAt(i)->widget()))
-            names.append(entry->name);
+    for (const WCourse* entry : side->courses->Entries())
+        names.append(entry->name);
     return names;
 }
 

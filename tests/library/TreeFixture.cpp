@@ -70,7 +70,7 @@ QList<QWidget*> Widgets(const QLayout* layout) {
 
 QString Outline(const SCourse& page) {
     QStringList parts;
-    for (QWidget* w : Widgets(page.content->layout())) {
+    for (QWidget* w : page.Elements()) {
         if (auto* segment = qobject_cast<WSegment*>(w)) {
             QStringList entries;
             for (QWidget* inner : Widgets(segment->bodyBox))

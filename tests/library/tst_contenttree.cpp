@@ -224,11 +224,13 @@ private Q_SLOTS:
         QTest::keyClicks(pane->edit, "AbC");
         QVERIFY(pane->calls.isEmpty());
         QCOMPARE(pane->timer->interval(), 1500);
-        QVERIFY(pane->scroll->isHidden());
+        QVERIFY(pane->Waiting()); // the spinner stands in for the page
+        QTRY_COMPARE(pane->scroll->height(), 0);
         QVERIFY(pane->load->isVisible());
         QVERIFY(pane->timer->isActive());
         QTRY_COMPARE_WITH_TIMEOUT(pane->calls, QStringList{"abc"}, 10000);
-        QVERIFY(pane->scroll->isVisible());
+        QVERIFY(!pane->Waiting());
+        QTRY_VERIFY(pane->scroll->height() > 0);
         QVERIFY(pane->load->isHidden());
         QTest::qWait(1700);
         QCOMPARE(pane->calls, QStringList{"abc"});
@@ -259,7 +261,8 @@ private Q_SLOTS:
         QVERIFY(pane->search->isHidden());
         QVERIFY(pane->timer->isActive());
         QTRY_COMPARE_WITH_TIMEOUT(pane->calls, (QStringList{"", ""}), 10000);
-        QVERIFY(pane->scroll->isVisible());
+        QVERIFY(!pane->Waiting());
+        QTRY_VERIFY(pane->scroll->height() > 0);
     }
 
     void searchFiltersTheTree_data() {
@@ -376,17 +379,17 @@ private Q_SLOTS:
         QTest::qWait(50);
         // Not on the screen yet: the first batch is in the page, the rest waits for the paint.
         QVERIFY(!host.page->Filled());
-        QCOMPARE(host.page->content->layout()->count() - 1, SCourse::ItemsAtOnce / PerSegment);
+        QCOMPARE(int(host.page->Elements().size()), SCourse::ItemsAtOnce / PerSegment);
         host.page->Search("needle");
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 20000);
         QVERIFY(host.page->Filled());
 
-        QLayout* box = host.page->content->layout();
-        QCOMPARE(box->count() - 1, segments);
+        const std::vector<WSearch*> elements = host.page->Elements();
+        QCOMPARE(int(elements.size()), segments);
         for (int s = 0; s < segments; ++s) {
-            auto* segment = qobject_cast<WSegment*>(box->itemAt(s)->widget());
+            auto* segment = qobject_cast<WSegment*>(elements[s]);
             QVERIFY(segment);
             QCOMPARE(segment->name, QString("part %1").arg(s));
             QCOMPARE(segment->isHidden(), s % 100 != 7);
@@ -407,6 +410,74 @@ private Q_SLOTS:
         QCOMPARE(Shown(*host.page), QString("+welcome +[Zeta] +setup +reading +[Other] +zoom call"));
     }
 
+    // A search over a long course settles what fills the window at once and the rest after the
+    // paint; meanwhile no element below shows what the last search left there, a newer search
+    // drops the older one's remainder, and a page nobody sees is searched whole at once.
+    void searchSettlesTheScreenFirst() {
+        constexpr int PerSegment = 5; // the segment and four texts
+        constexpr int segments = 300;
+        const auto id = [](int n) { return QString("%1").arg(n, 24, 16, QChar('0')); };
+        QJsonArray data;
+        for (int s = 0; s < segments; ++s) {
+            data.append(QJsonObject{{"type", "seg"},
+                                    {"_id", id(s * PerSegment)},
+                                    {"name", QString("part %1").arg(s)},
+                                    {"stat", 1}});
+            for (int n = 1; n < PerSegment; ++n)
+                data.append(QJsonObject{{"type", "txt"},
+                                        {"_id", id(s * PerSegment + n)},
+                                        {"stat", 1},
+                                        {"name", s % 2 ? "an odd text" : "an even text"}});
+        }
+        TreeHost host;
+        host.resize(350, 400);
+        host.page->Course(QDir(), QJsonObject(), data, QJsonObject());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_VERIFY(host.page->Filled());
+        const std::vector<WSearch*> elements = host.page->Elements();
+        QCOMPARE(int(elements.size()), segments);
+        const auto matches = [&](const QString& word, int s) { return (s % 2 == 1) == (word == "odd"); };
+        // Every element shows on the page only if it matches; `settled` also wants every match to
+        // show there.
+        const auto check = [&](const QString& word, bool settled) -> QString {
+            for (int pass = 0; pass < 3; ++pass) // a layout asks its parent's again
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (int s = 0; s < segments; ++s) {
+                const bool shown = gui::OnPage(elements[s], host.page->content);
+                if (shown && !matches(word, s))
+                    return QString("part %1 shows for \"%2\"").arg(s).arg(word);
+                if (settled && shown != matches(word, s))
+                    return QString("part %1 is missing for \"%2\"").arg(s).arg(word);
+            }
+            return QString();
+        };
+
+        for (const QString& word : {QString("odd"), QString("even")}) {
+            host.page->Search(word);
+            QVERIFY(!host.page->Searched());
+            QCOMPARE(check(word, false), QString());
+            const int first = word == "odd" ? 1 : 0;
+            QVERIFY(gui::OnPage(elements[first], host.page->content));
+            QVERIFY(!gui::OnPage(elements[segments - 1 - (1 - first)], host.page->content)); // waits
+            QTRY_VERIFY(host.page->Searched());
+            QCOMPARE(check(word, true), QString());
+        }
+
+        // Two searches one after the other: the first one's remainder never comes.
+        host.page->Search("odd");
+        host.page->Search("even");
+        QTRY_VERIFY(host.page->Searched());
+        QTest::qWait(100);
+        QCOMPARE(check("even", true), QString());
+
+        host.hide();
+        host.page->Search("odd");
+        QVERIFY(host.page->Searched());
+        for (int s = 0; s < segments; ++s)
+            QCOMPARE(elements[s]->isHidden(), !matches("odd", s));
+    }
+
     void searchBoxFiltersTheCoursePage() {
         TreeHost host;
         host.Build(LoadCourse("search.json"));
@@ -414,9 +485,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&host));
         QTest::mouseClick(host.page->find, Qt::LeftButton);
         QTest::keyClicks(host.page->edit, "ZO");
-        QVERIFY(host.page->scroll->isHidden());
+        QVERIFY(host.page->Waiting()); // the spinner stands in for the page
+        QTRY_COMPARE(host.page->scroll->height(), 0);
         QCOMPARE(Shown(*host.page), QString("+welcome +[Zeta] +setup +reading +[Other] +zoom call"));
-        QTRY_VERIFY_WITH_TIMEOUT(host.page->scroll->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!host.page->Waiting(), 10000);
+        QTRY_VERIFY(host.page->scroll->height() > 0);
         QCOMPARE(Shown(*host.page), QString("-welcome -[Zeta] -setup -reading +[Other] +zoom call"));
         QTest::mouseClick(host.page->close, Qt::LeftButton);
         QCOMPARE(Shown(*host.page), QString("+welcome +[Zeta] +setup +reading +[Other] +zoom call"));

@@ -51,7 +51,7 @@ const QByteArray kL1 = QByteArray::fromHex("0a0b0c0d0e0f101112131415");
 const QByteArray kL2 = QByteArray::fromHex("1112131415161718191a1b1c");
 
 QByteArray Cid(int n) {
-    return QByteArray::fromHex("c0ffee00000000000000") + QByteArray(2, char(n));
+    return QByteArray::fromHex("c0ffee000000000000") + char(n >> 8) + QByteArray(2, char(n));
 }
 
 // What a tool tip shows for `tip`: markup is rendered, anything else shown as it is.
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(box->objectName(), QString("test"));
         QCOMPARE(box->contentsMargins(), QMargins(15, 15, 15, 15));
         QCOMPARE(box->spacing(), 15);
-        QCOMPARE(box->count(), listed.size() + 1);
+        QCOMPARE(int(list->Entries().size()), listed.size());
         QVERIFY(box->itemAt(box->count() - 1)->spacerItem());
     }
 
@@ -247,6 +247,53 @@ private Q_SLOTS:
             QVERIFY2(!host.Entry(name)->isHidden(), qPrintable(name));
     }
 
+    // A search over a long list shows the matches that fill the window at once and the rest after
+    // the paint; no entry further down shows meanwhile what the search before left there.
+    void longListSearchSettlesTheScreenFirst() {
+        AddEntry(kL1);
+        const int total = 4 * SCourses::EntriesPerBlock + 7;
+        QStringList odd, even;
+        for (int n = 0; n < total; ++n) {
+            const QString name = QString("course %1").arg(n, 3, 10, QChar('0'));
+            AddCourse(kL1, Cid(n + 1), name, n % 2 ? "odd" : "even", {}, 1000 - n);
+            (n % 2 ? odd : even).append(name);
+        }
+        PanelHost host;
+        host.resize(350, 500);
+        QVERIFY(host.ShowHome());
+        SCourses* list = host.side->courses;
+        QTRY_VERIFY_WITH_TIMEOUT(list->Filled(), 10000);
+        const auto shown = [&] {
+            QStringList names;
+            for (int pass = 0; pass < 3; ++pass) // a layout asks its parent's again
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (const WCourse* entry : list->Entries())
+                if (gui::OnPage(entry, list->content))
+                    names.append(entry->name);
+            return names;
+        };
+        for (const QString& word : {QString("odd"), QString("even")}) {
+            const QStringList& matching = word == "odd" ? odd : even;
+            list->Search(word);
+            QVERIFY(!list->Searched());
+            const QStringList early = shown();
+            QVERIFY(!early.isEmpty());
+            QCOMPARE(early, matching.mid(0, early.size()));
+            QVERIFY(early.size() < matching.size());
+            QTRY_VERIFY(list->Searched());
+            QCOMPARE(shown(), matching);
+        }
+
+        host.hide();
+        list->Search("odd");
+        QVERIFY(list->Searched());
+        QStringList kept;
+        for (const WCourse* entry : list->Entries())
+            if (!entry->isHidden())
+                kept.append(entry->name);
+        QCOMPARE(kept, odd);
+    }
+
     void queryErrorShowsNothing() {
         AddEntry(kL1);
         AddCourse(kL1, Cid(1), "alpha", {}, {}, 100);
@@ -298,7 +345,8 @@ private Q_SLOTS:
         for (int n = 0; n < descs.size(); ++n) {
             WCourse* entry = host.Entry(QString("course %1").arg(n));
             QVERIFY(entry);
-            QCOMPARE(entry->y(), bottom + 15);
+            const int top = entry->mapTo(list->content, QPoint()).y();
+            QCOMPARE(top, bottom + 15);
             QVERIFY2(entry->width() <= viewport - 30, qPrintable(QString::number(entry->width())));
             QLabel* shown = entry->descLabel;
             // Qt's own label with the same text and style, asked at the width the entry got.
@@ -314,7 +362,7 @@ private Q_SLOTS:
             QCOMPARE(shown->width(), entry->width());
             QCOMPARE(shown->height(), reference.heightForWidth(shown->width()));
             QCOMPARE(entry->height(), shown->geometry().bottom() + 1);
-            bottom = entry->geometry().bottom() + 1;
+            bottom = top + entry->height();
         }
         QVERIFY(list->content->height() >= bottom + 15);
     }
@@ -415,8 +463,10 @@ private Q_SLOTS:
         SCourses* list = host.side->courses;
         list->find->click();
         QTest::keyClicks(list->edit, "AB");
-        QVERIFY(list->scroll->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(!list->scroll->isHidden(), 10000);
+        QVERIFY(list->Waiting()); // the spinner stands in for the page
+        QTRY_COMPARE(list->scroll->height(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->Waiting(), 10000);
+        QTRY_VERIFY(list->scroll->height() > 0);
         QVERIFY(!host.Entry("alpha")->isHidden());
         QVERIFY(host.Entry("gamma")->isHidden());
     }

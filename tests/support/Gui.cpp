@@ -6,6 +6,7 @@
 #include "library/Metrics.h"
 
 #include <QApplication>
+#include <QWidget>
 
 namespace gui {
 
@@ -19,6 +20,24 @@ void Start(int parts) {
         Metrics::Init();
         Icon::Fill();
     }
+}
+
+} // namespace gui
+
+namespace gui {
+
+bool OnPage(const QWidget* widget, const QWidget* page) {
+    if (!widget->isVisible())
+        return false;
+    QRect shown = widget->rect();
+    for (const QWidget* w = widget; w != page; w = w->parentWidget()) {
+        if (!w->parentWidget())
+            return false;
+        shown = shown.translated(w->pos()) & w->parentWidget()->rect();
+        if (shown.isEmpty())
+            return false;
+    }
+    return true;
 }
 
 } // namespace gui

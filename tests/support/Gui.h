@@ -14,3 +14,13 @@ enum Part {
 void Start(int parts);
 
 } // namespace gui
+
+class QWidget;
+
+namespace gui {
+
+// Whether `widget` shows somewhere in `page`, an ancestor of it: it is visible and no widget
+// between them cuts all of it off. What lies outside the page's own rectangle counts as cut off.
+bool OnPage(const QWidget* widget, const QWidget* page);
+
+} // namespace gui
