@@ -11,6 +11,7 @@
 #include "base/Restart.h"
 #include "library/License.h"
 #include "library/WSide.h"
+#include "platform/HeapArenas.h"
 #include "widgets/WDialog.h"
 
 #include <QApplication>
@@ -214,6 +215,7 @@ int Run(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(arguments);
     if (line.exit >= 0)
         return line.exit;
+    HeapArenas::Limit(); // before the first thread
     Prepare();
     Network::Prefetch();
     QApplication app(argc, argv);
