@@ -37,6 +37,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 const QString kMarked =
@@ -114,6 +116,23 @@ QAction* Find(QMenu* menu, const QString& text) {
 QJsonObject Lecture(int normal, int low, const QString& name = "Lecture") {
     return {{"type", "vid"}, {"_id", "0123456789abcdef01234567"}, {"name", name},
             {"stat", 1},     {"size", QJsonArray{normal, low}},   {"cdn", QJsonArray{1, 2}}};
+}
+
+// A course of `segments` segments named "part S", each followed by `perSegment` - 1 contents made
+// by `content(s, n)` (n from 1); every item gets its own 24-digit id.
+QJsonArray PartsCourse(int segments, int perSegment, const std::function<QJsonObject(int, int)>& content) {
+    const auto id = [](int n) { return QString("%1").arg(n, 24, 16, QChar('0')); };
+    QJsonArray data;
+    for (int s = 0; s < segments; ++s) {
+        data.append(QJsonObject{
+            {"type", "seg"}, {"_id", id(s * perSegment)}, {"name", QString("part %1").arg(s)}, {"stat", 1}});
+        for (int n = 1; n < perSegment; ++n) {
+            QJsonObject item = content(s, n);
+            item["_id"] = id(s * perSegment + n);
+            data.append(item);
+        }
+    }
+    return data;
 }
 
 } // namespace
@@ -352,27 +371,15 @@ private Q_SLOTS:
     void longCourseComesInBatches() {
         constexpr int PerSegment = 10; // the segment and nine contents
         const int segments = 2 * SCourse::ItemsAtOnce / PerSegment + 3;
-        const auto id = [](int n) { return QString("%1").arg(n, 24, 16, QChar('0')); };
-        QJsonArray data;
-        for (int s = 0; s < segments; ++s) {
-            data.append(QJsonObject{{"type", "seg"},
-                                    {"_id", id(s * PerSegment)},
-                                    {"name", QString("part %1").arg(s)},
-                                    {"stat", 1}});
-            for (int n = 1; n < PerSegment; ++n) {
-                QJsonObject item{{"type", "txt"},
-                                 {"_id", id(s * PerSegment + n)},
-                                 {"stat", 1},
-                                 {"name", s % 100 == 7 && n == 3 ? "the needle" : "a text"}};
-                if (s == 0 && n == 1)
-                    item = {{"type", "exm"},
-                            {"_id", id(1)},
-                            {"name", "gate"},
-                            {"stat", 1},
-                            {"exam", QJsonObject{{"preq", 1}, {"mark", 1}, {"time", 1}}}};
-                data.append(item);
-            }
-        }
+        const QJsonArray data = PartsCourse(segments, PerSegment, [](int s, int n) {
+            if (s == 0 && n == 1)
+                return QJsonObject{{"type", "exm"},
+                                   {"name", "gate"},
+                                   {"stat", 1},
+                                   {"exam", QJsonObject{{"preq", 1}, {"mark", 1}, {"time", 1}}}};
+            return QJsonObject{
+                {"type", "txt"}, {"stat", 1}, {"name", s % 100 == 7 && n == 3 ? "the needle" : "a text"}};
+        });
         TreeHost host;
         QSignalSpy complete(host.page, &SCourse::Complete);
         host.page->Course(QDir(), QJsonObject(), data, QJsonObject());
@@ -416,19 +423,10 @@ private Q_SLOTS:
     void searchSettlesTheScreenFirst() {
         constexpr int PerSegment = 5; // the segment and four texts
         constexpr int segments = 300;
-        const auto id = [](int n) { return QString("%1").arg(n, 24, 16, QChar('0')); };
-        QJsonArray data;
-        for (int s = 0; s < segments; ++s) {
-            data.append(QJsonObject{{"type", "seg"},
-                                    {"_id", id(s * PerSegment)},
-                                    {"name", QString("part %1").arg(s)},
-                                    {"stat", 1}});
-            for (int n = 1; n < PerSegment; ++n)
-                data.append(QJsonObject{{"type", "txt"},
-                                        {"_id", id(s * PerSegment + n)},
-                                        {"stat", 1},
-                                        {"name", s % 2 ? "an odd text" : "an even text"}});
-        }
+        const QJsonArray data = PartsCourse(segments, PerSegment, [](int s, int) {
+            return QJsonObject{
+                {"type", "txt"}, {"stat", 1}, {"name", s % 2 ? "an odd text" : "an even text"}};
+        });
         TreeHost host;
         host.resize(350, 400);
         host.page->Course(QDir(), QJsonObject(), data, QJsonObject());
