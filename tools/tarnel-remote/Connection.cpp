@@ -7,6 +7,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <limits>
 
 namespace remote {
 
@@ -241,10 +242,26 @@ void Connection::Begin(const Answer& answer, const Rule& shaping, bool headOnly)
             return;
         }
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + Reason(answer.status) + "\r\n";
+    real = total;
+    if (rule.endless && !headOnly)
+        total = std::numeric_limits<qint64>::max();
+    if (rule.Misframes())
+        keepAlive = false;
+    const bool partial = rule.partial && answer.status == 200;
+    const int status = partial ? 206 : answer.status;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + Reason(status) + "\r\n";
     for (const auto& h : answer.headers)
         head += h.first + ": " + h.second + "\r\n";
-    head += "Content-Length: " + QByteArray::number(answer.BodySize()) + "\r\n";
+    if (partial) {
+        const qint64 first = answer.offset + rule.rangeShift;
+        head += "Content-Range: bytes " + QByteArray::number(first) + '-' +
+                QByteArray::number(first + answer.BodySize() - 1) + '/' +
+                QByteArray::number(answer.offset + answer.BodySize()) + "\r\n";
+    }
+    if (rule.length >= 0)
+        head += "Content-Length: " + QByteArray::number(rule.length) + "\r\n";
+    else if (!rule.endless)
+        head += "Content-Length: " + QByteArray::number(answer.BodySize()) + "\r\n";
     head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     socket->write(head);
     state = State::Sending;
@@ -277,7 +294,10 @@ void Connection::Pump() {
             allowed = std::min(allowed, credit);
         }
         const qint64 n = std::min(allowed, kChunk);
-        const QByteArray data = file ? file->read(n) : body.mid(static_cast<int>(sent), static_cast<int>(n));
+        const QByteArray data =
+            sent >= real ? QByteArray(static_cast<int>(n), 'x')
+            : file       ? file->read(std::min(n, real - sent))
+                         : body.mid(static_cast<int>(sent), static_cast<int>(std::min(n, real - sent)));
         if (data.isEmpty()) {
             // The file shrank under us; the client sees a short body, as from a broken server.
             Close();

@@ -59,7 +59,8 @@ private:
     Rule rule;
     QByteArray body;
     std::unique_ptr<QFile> file;
-    qint64 total = 0;
+    qint64 total = 0; // what goes out: the body, or without end for an endless rule
+    qint64 real = 0;  // the body's own bytes; filler follows them
     qint64 sent = 0;
     QElapsedTimer clock;
     QTimer later;

@@ -26,9 +26,9 @@ bool Integer(const QJsonObject& o, const QString& key, qint64 min, qint64* out, 
 }
 
 bool ParseRule(const QJsonObject& o, Rule* r, QString* error) {
-    static const QSet<QString> known = {"host",     "path",       "status",      "location",
-                                        "throttle", "drop_after", "stall_after", "count",
-                                        "whole",    "burst",      "kind",        "hold"};
+    static const QSet<QString> known = {
+        "host",  "path",  "status", "location", "throttle", "drop_after", "stall_after", "count",
+        "whole", "burst", "kind",   "hold",     "length",   "endless",    "partial",     "range_shift"};
     for (auto it = o.begin(); it != o.end(); ++it) {
         if (!known.contains(it.key())) {
             *error = QStringLiteral("unknown rule key \"%1\"").arg(it.key());
@@ -44,6 +44,8 @@ bool ParseRule(const QJsonObject& o, Rule* r, QString* error) {
     r->location = o.value(QStringLiteral("location")).toString();
     r->whole = o.value(QStringLiteral("whole")).toBool();
     r->hold = o.value(QStringLiteral("hold")).toBool();
+    r->endless = o.value(QStringLiteral("endless")).toBool();
+    r->partial = o.value(QStringLiteral("partial")).toBool();
     qint64 status = 0, count = -1, kind = -1;
     if (!Integer(o, QStringLiteral("status"), 0, &status, error) ||
         !Integer(o, QStringLiteral("throttle"), 0, &r->throttle, error) ||
@@ -51,7 +53,9 @@ bool ParseRule(const QJsonObject& o, Rule* r, QString* error) {
         !Integer(o, QStringLiteral("drop_after"), 0, &r->dropAfter, error) ||
         !Integer(o, QStringLiteral("stall_after"), 0, &r->stallAfter, error) ||
         !Integer(o, QStringLiteral("count"), 1, &count, error) ||
-        !Integer(o, QStringLiteral("kind"), 0, &kind, error))
+        !Integer(o, QStringLiteral("kind"), 0, &kind, error) ||
+        !Integer(o, QStringLiteral("length"), 0, &r->length, error) ||
+        !Integer(o, QStringLiteral("range_shift"), -(qint64(1) << 53), &r->rangeShift, error))
         return false;
     if (status != 0 && (status < 100 || status > 999)) {
         *error = QStringLiteral("\"status\" must lie between 100 and 999");

@@ -23,10 +23,20 @@ struct Rule {
     bool whole = false;     // a delivery host's answer ignores "bytes" and sends the file from 0
     int count = -1;         // how many requests the rule shapes; -1 has no end
     bool hold = false;      // the answer waits until the simulator is told to let held answers go
+    // A hostile or broken server: the Content-Length it announces (-1: the body's own), a body that
+    // never ends (filler after the real bytes, until the client lets go), and a 206 whose
+    // Content-Range starts `rangeShift` bytes away from where the request asked.
+    qint64 length = -1;
+    bool endless = false;
+    bool partial = false;
+    qint64 rangeShift = 0;
 
     bool Shapes() const {
-        return status || whole || hold || throttle > 0 || dropAfter >= 0 || stallAfter >= 0;
+        return status || whole || hold || throttle > 0 || dropAfter >= 0 || stallAfter >= 0 || length >= 0 ||
+               endless || partial;
     }
+    // The answer's framing no longer matches its body, so the connection cannot carry another.
+    bool Misframes() const { return length >= 0 || endless; }
 };
 
 // The per-run settings of the simulator, normally read from a JSON file:

@@ -255,6 +255,43 @@ private slots:
         QCOMPARE(sim->Requests().last().scheme, scheme);
     }
 
+    // The answers of a hostile or broken server: a length it never keeps, a body without end, a
+    // range that is not the one asked for.
+    void hostileFraming() {
+        const QByteArray tail = fixture::MediumBytes().mid(500000);
+        const qint64 size = fixture::MediumBytes().size();
+        sim->SetScript(ScriptOf(Q("{'rules':[{'host':'dl1','length':99999999999999,'count':1},"
+                                  "{'host':'dl1','endless':true,'count':1},"
+                                  "{'host':'dl1','partial':true,'range_shift':-100,'count':1}]}")));
+        const QUrl url(fixture::MediumUrl(edition, 1, 500000));
+
+        QNetworkReply* lying = manager->get(QNetworkRequest(url));
+        QTRY_VERIFY_WITH_TIMEOUT(lying->isFinished(), 30000);
+        QCOMPARE(lying->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 99999999999999LL);
+        QVERIFY(lying->readAll().startsWith(tail.left(1000)));
+        lying->deleteLater();
+
+        QNetworkReply* endless = manager->get(QNetworkRequest(url));
+        QByteArray got;
+        connect(endless, &QNetworkReply::readyRead, this, [&] { got += endless->readAll(); });
+        QTRY_VERIFY_WITH_TIMEOUT(got.size() > tail.size() + (1 << 20), 30000);
+        QVERIFY(!endless->header(QNetworkRequest::ContentLengthHeader).isValid());
+        QVERIFY(got.startsWith(tail));
+        QCOMPARE(got.at(tail.size()), 'x');
+        QVERIFY(!endless->isFinished());
+        endless->abort();
+        endless->deleteLater();
+
+        QNetworkReply* partial = manager->get(QNetworkRequest(url));
+        QTRY_VERIFY_WITH_TIMEOUT(partial->isFinished(), 30000);
+        QCOMPARE(partial->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 206);
+        QCOMPARE(partial->rawHeader("Content-Range"), QByteArray("bytes 499900-") +
+                                                          QByteArray::number(size - 101) + '/' +
+                                                          QByteArray::number(size));
+        QVERIFY(partial->readAll() == tail);
+        partial->deleteLater();
+    }
+
     void throttleHoldsTheTransferBack() {
         const qint64 rate = 100000;
         sim->SetScript(ScriptOf(Q("{'rules':[{'host':'dl4','throttle':100000}]}")));
@@ -543,6 +580,10 @@ private slots:
         QTest::newRow("count of none") << Q("{'rules':[{'host':'dl1','count':0}]}") << false;
         QTest::newRow("wait as text") << Q("{'x_wait':'120'}") << false;
         QTest::newRow("update as a number") << Q("{'update':3232}") << false;
+        QTest::newRow("hostile framing")
+            << Q("{'rules':[{'host':'dl1','length':0,'endless':true,'partial':true,'range_shift':-7}]}")
+            << true;
+        QTest::newRow("negative length") << Q("{'rules':[{'host':'dl1','length':-1}]}") << false;
     }
 
     void scriptParsing() {
