@@ -9,7 +9,8 @@
 # Targets: vesk (the container reader), license (the license file import into a real database),
 # course (a course refresh answer built into the content tree), refresh (the same answer stored
 # into the library), pipeline (whole media files through the decoder into the null output).
-# FUZZ_SECONDS bounds the time (default 60), FUZZ_RUNS the number of executions (default: none).
+# FUZZ_SECONDS bounds the time (default 60), FUZZ_RUNS the number of executions (default: none);
+# FUZZ_INPUT_SECONDS the time one input of course, refresh or license may take (default 2).
 # The targets are built into build-fuzz (TARNEL_FUZZ_DIR) with clang. Each run reads the kept
 # corpus (tests/fuzz/corpus/<target>) and writes what it finds to build-fuzz/corpus/<target>;
 # crashing inputs go to build-fuzz/artifacts/<target>. The media seeds are made by vesk-pack of
@@ -90,9 +91,15 @@ else
 fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-$search_asan}"
 
-# A run of the pipeline target plays a file for up to a few seconds; anything slower hangs.
+# A run of the pipeline target plays a file for up to a few seconds; anything slower hangs. The
+# targets that lay out outside rich text, decode pictures and read answers take milliseconds an
+# input: one that runs past 2 s or swells the process is a finding, as a crash is (libFuzzer
+# keeps it in the artifacts as timeout-* or oom-*). A single allocation past 512 MiB is one too.
 extra=()
-[ "$target" = pipeline ] && extra+=(-timeout=30 -max_len=65536)
+case "$target" in
+  pipeline) extra+=(-timeout=30 -max_len=65536) ;;
+  course | refresh | license) extra+=(-timeout="${FUZZ_INPUT_SECONDS:-2}" -rss_limit_mb=2048 -malloc_limit_mb=512) ;;
+esac
 
 if [ "$mode" = merge ]; then
   # Keeps the smallest set of files that covers what the kept corpus and the found ones cover.

@@ -1,17 +1,20 @@
 // Feeds arbitrary bytes to the course page as the body of a course refresh answer: the answer is
 // read as the window reads it, and a course it replaces is built into the content tree of a real
 // page (offscreen), searched and painted. Contents must come out numbered in the publisher's order.
+// The course's description is laid out and painted as its entry in the course list shows it too.
 #include "app/Main.h"
 #include "base/Configs.h"
 #include "library/CourseRefresh.h"
 #include "library/Icon.h"
 #include "library/Metrics.h"
 #include "library/SCourse.h"
+#include "library/SCourses.h"
 #include "library/TreeFixture.h"
 #include "library/WContent.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +23,7 @@ namespace {
 
 TreeHost* host = nullptr;
 QTemporaryDir* folder = nullptr;
+QWidget* list = nullptr; // stands in for the course list: an entry laid out at the side panel's width
 
 void Check(bool ok) {
     if (!ok)
@@ -38,6 +42,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     folder = new QTemporaryDir;
     host = new TreeHost;
     host->show();
+    list = new QWidget;
+    list->setFixedWidth(host->width());
+    new QVBoxLayout(list);
+    list->show();
     return 0;
 }
 
@@ -57,6 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     host->page->Search(QStringLiteral("a"));
     host->grab();
     host->page->Search(QString());
+
+    auto* entry = new WCourse(QByteArray(12, '\1'), QByteArray(12, '\2'), folder->path(), answer.info, list);
+    list->layout()->addWidget(entry);
+    list->adjustSize();
+    list->grab();
+    delete entry;
     // The old tree goes with the next turn of the event loop; here that is now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
