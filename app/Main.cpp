@@ -4,6 +4,7 @@
 #include "app/Hooks.h"
 #include "app/Instance.h"
 #include "app/Win.h"
+#include "base/Bidi.h"
 #include "base/Configs.h"
 #include "base/Database.h"
 #include "base/Edition.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -117,17 +119,28 @@ QTranslator* Translate(const QString& lang) {
 
 namespace {
 
-// A message of start-up or of the end of the run, with one button that closes it; shown without a
-// window, so it blocks until closed.
-void Tell(const char* message, const char* button) {
+// A message of start-up or of the end of the run, already translated, with one button that closes
+// it; shown without a window, so it blocks until closed.
+void Tell(const QString& message, const char* button) {
     WDialog dialog;
     QObject::connect(dialog.AddButton(QCoreApplication::translate("Main", button)), &QPushButton::clicked,
                      &dialog, &QDialog::close);
-    dialog.Message(QStringLiteral("<div>") + QCoreApplication::translate("Main", message) +
-                       QStringLiteral("</div>"),
-                   false);
+    dialog.Message(QStringLiteral("<div>") + message + QStringLiteral("</div>"), false);
     Hooks::ModalOpening(&dialog);
     dialog.exec();
+}
+
+void Tell(const char* message, const char* button) {
+    Tell(QCoreApplication::translate("Main", message), button);
+}
+
+// A library that reads but cannot be written is said once, in its own language, before the window:
+// the program goes on with what it reads, and the person knows that nothing they change is kept
+// and which folder to mend.
+void TellReadOnly() {
+    const QString folder = QDir::toNativeSeparators(Database::DataDir()).toHtmlEscaped();
+    Tell(QCoreApplication::translate("Main", "Library Read Only %1.").arg(bidi::Ltr(folder)),
+         "Continue Read Only");
 }
 
 } // namespace
@@ -239,6 +252,8 @@ int Run(int argc, char** argv) {
     if (CONFS->plang.isEmpty())
         ChooseLanguage();
     std::unique_ptr<QTranslator> translator(Translate(CONFS->plang));
+    if (Database::ReadOnly())
+        TellReadOnly();
     // The painter draws the video unless the setting asks for OpenGL; a window without an OpenGL
     // surface shows sooner and keeps the system's OpenGL driver (tens of megabytes with a software
     // one) out of the process. The first OpenGL picture gives the window its surface.

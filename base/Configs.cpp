@@ -156,6 +156,8 @@ void Configs::SetSampleType(const QString& type) {
 
 void Configs::Reset() {
     Database::Close();
-    Database::Remove();
+    // Kept, not deleted: what broke it may still be read from it. A library that cannot be moved
+    // (a read-only folder) stays as it is, and the next start says so.
+    Database::SetAside();
     restart::Now();
 }

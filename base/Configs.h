@@ -72,7 +72,8 @@ public:
     QString SampleType() const;
     void SetSampleType(const QString& type);
 
-    // Discards the database and starts a fresh instance of the program; this one quits.
+    // Sets the database aside (Database::SetAside) and starts a fresh instance of the program, which
+    // makes a new one; this one quits.
     static void Reset();
 
     // Every stored key. The GUI thread writes them; the decoder and downloader threads read some

@@ -3,10 +3,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QVariant>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +34,78 @@ const char* const kCreate[] = {
 };
 
 const char kOldConnection[] = "kx4";
+
+// The files SQLite keeps beside the library, named after it: they belong to it and go with it.
+const char* const kSidecars[] = {"-wal", "-shm", "-journal"};
+
+// Whether the open library refuses writes. GUI thread only: written by Open and Close.
+bool readOnly = false;
+
+// SQLite's primary result codes for a write the file system refuses: no right to the file, a
+// read-only file or disk, a journal or log that cannot be made beside it.
+constexpr int kSqlitePerm = 3;
+constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteCantOpen = 14;
+constexpr int kPrimaryCode = 0xff; // an extended code's low byte is its primary code
+
+enum class Probe { Written, Refused, Failed };
+
+// A write that changes nothing (the header's user version, written back as it was) tells a library
+// that refuses writes from one that takes them; any other failure is the file's own, which the
+// queries that follow report.
+Probe ProbeWrite(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    int version = 0;
+    if (q.exec(QStringLiteral("PRAGMA user_version")) && q.next())
+        version = q.value(0).toInt();
+    q.finish();
+    if (q.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)))
+        return Probe::Written;
+    const int code = q.lastError().nativeErrorCode().toInt() & kPrimaryCode;
+    return code == kSqlitePerm || code == kSqliteReadOnly || code == kSqliteCantOpen ? Probe::Refused
+                                                                                     : Probe::Failed;
+}
+
+bool Readable(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && q.next();
+}
+
+bool OpenAs(QSqlDatabase& db, const QString& name, const QString& options) {
+    db.close();
+    db.setConnectOptions(options);
+    db.setDatabaseName(name);
+    return db.open() && Readable(db);
+}
+
+// Opens the library only to read. A write-ahead library whose folder refuses the shared-memory
+// index SQLite makes beside it cannot be read that way; it is then read as immutable, from the
+// file alone. That is sound here: nothing can write it, since a write needs a log or a journal
+// beside it that the folder refuses; a log already there is read by the first way.
+bool OpenReadOnly(QSqlDatabase& db, const QString& path) {
+    if (OpenAs(db, path, QStringLiteral("QSQLITE_OPEN_READONLY")))
+        return true;
+    const QString immutable =
+        QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1");
+    return OpenAs(db, immutable, QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+}
+
+void RemoveWithSidecars(const QString& file) {
+    QFile::remove(file);
+    for (const char* suffix : kSidecars)
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+// A kept library's name: the prefix, the time, and a number when one second saw two.
+const QRegularExpression& KeptName() {
+    static const QRegularExpression name(QStringLiteral("^kx5\\.db\\.broken-(\\d{8}-\\d{6})(?:-(\\d+))?$"));
+    return name;
+}
+
+// In ASCII digits whatever the interface's language: a file name, not a text to read.
+QString Stamp(const QDateTime& at) {
+    return QLocale::c().toString(at.toUTC(), QStringLiteral("yyyyMMdd-hhmmss"));
+}
 
 int StoredVersion() {
     QSqlQuery q;
@@ -85,8 +164,13 @@ bool Database::Open() {
     if (made >= 0)
         ::close(made);
     db.setDatabaseName(FilePath());
+    readOnly = false;
     if (!db.open())
         return false;
+    if (ProbeWrite(db) == Probe::Refused) {
+        readOnly = OpenReadOnly(db, FilePath());
+        return readOnly;
+    }
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
         !q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
@@ -94,7 +178,13 @@ bool Database::Open() {
     return true;
 }
 
+bool Database::ReadOnly() {
+    return readOnly;
+}
+
 void Database::Schema() {
+    if (readOnly)
+        return;
     const int version = StoredVersion();
     if (version == 0) {
         QSqlQuery q;
@@ -123,15 +213,69 @@ void Database::Migrate() {
     QSqlDatabase::removeDatabase(kOldConnection);
     if (!opened)
         return;
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm"));
+    const QString stamp =
+        QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd-hh-mm"));
     QFile::rename(oldPath, DataDir() + QStringLiteral("/kx4@") + stamp + QStringLiteral(".db"));
 }
 
 void Database::Remove() {
+    RemoveWithSidecars(FilePath());
+}
+
+QString Database::AsidePrefix() {
+    return QStringLiteral("kx5.db.broken-");
+}
+
+QString Database::SetAside(const QDateTime& at) {
     const QString file = FilePath();
-    for (const QString& suffix :
-         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-        QFile::remove(file + suffix);
+    if (!QFileInfo::exists(file)) {
+        // Sidecars of no library: a new file of that name would read their pages.
+        Remove();
+        return QString();
+    }
+    // At most KeptAside names of one second are kept, so one of these is free.
+    const QString stamped = DataDir() + QLatin1Char('/') + AsidePrefix() + Stamp(at);
+    QString kept = stamped;
+    for (int n = 2; QFileInfo::exists(kept) && n <= KeptAside + 1; ++n)
+        kept = stamped + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(file, kept)) {
+        qWarning("Database: the library could not be set aside; it stays as it is");
+        return QString();
+    }
+    for (const char* suffix : kSidecars) {
+        const QString side = file + QLatin1String(suffix);
+        // One that cannot go along would be read into the fresh file: it goes.
+        if (QFileInfo::exists(side) && !QFile::rename(side, kept + QLatin1String(suffix)))
+            QFile::remove(side);
+    }
+    // Each reset keeps a whole library; only the newest few stay, so that resets, however many,
+    // cannot fill the disk.
+    const QStringList all = KeptLibraries();
+    for (int i = KeptAside; i < all.size(); ++i)
+        RemoveWithSidecars(all.at(i));
+    return kept;
+}
+
+QStringList Database::KeptLibraries() {
+    struct Kept {
+        QString stamp;
+        int n;
+        QString path;
+    };
+    std::vector<Kept> found;
+    const QDir dir(DataDir());
+    for (const QString& name : dir.entryList({AsidePrefix() + QLatin1Char('*')}, QDir::Files)) {
+        const QRegularExpressionMatch match = KeptName().match(name);
+        if (match.hasMatch())
+            found.push_back({match.captured(1), match.captured(2).toInt(), dir.filePath(name)});
+    }
+    std::sort(found.begin(), found.end(), [](const Kept& a, const Kept& b) {
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.n > b.n;
+    });
+    QStringList paths;
+    for (const Kept& kept : found)
+        paths << kept.path;
+    return paths;
 }
 
 void Database::Close() {
@@ -142,4 +286,5 @@ void Database::Close() {
             db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    readOnly = false;
 }

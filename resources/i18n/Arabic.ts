@@ -23,6 +23,14 @@
       <source>direction</source>
       <translation>rtl</translation>
     </message>
+    <message>
+      <source>Library Read Only %1.</source>
+      <translation>لا يمكن حفظ مكتبتك: المجلد %1 أو ملف المكتبة فيه غير قابل للكتابة (للقراءة فقط، أو يملكه مستخدم آخر، أو على قرص للقراءة فقط). يمكنك دراسة دوراتك كما حُفظت، لكن لن يُحفظ شيء مما تغيّره الآن: التقدم والتراخيص الجديدة والتنزيلات والإعدادات. لحفظها أغلق البرنامج، واجعل ذلك المجلد وملفاته قابلة للكتابة لك، ثم شغّله من جديد.</translation>
+    </message>
+    <message>
+      <source>Continue Read Only</source>
+      <translation>المتابعة دون حفظ</translation>
+    </message>
   </context>
   <context>
     <name>Win</name>

@@ -23,6 +23,14 @@
       <source>Restart Failed.</source>
       <translation>The program could not start again. Please open it yourself.</translation>
     </message>
+    <message>
+      <source>Library Read Only %1.</source>
+      <translation>Your library cannot be saved: the folder %1, or the library file in it, cannot be written (it is read-only, belongs to another user, or lies on a read-only disk). Your courses can be studied as they were stored, but nothing you change now is kept: progress, new licenses, downloads and settings. To keep them, close the program, make that folder and its files writable for you, and start it again.</translation>
+    </message>
+    <message>
+      <source>Continue Read Only</source>
+      <translation>Continue Without Saving</translation>
+    </message>
   </context>
   <context>
     <name>Win</name>

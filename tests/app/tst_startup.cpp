@@ -4,6 +4,7 @@
 #include "base/Database.h"
 #include "library/License.h"
 #include "support/Timing.h"
+#include "support/Volume.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -94,15 +95,15 @@ Run Start(const QString& dataDir, const QString& lang) {
             QString::fromUtf8(p.readAllStandardOutput())};
 }
 
-// The first column of the first row `sql` yields from the data folder's database, as text; "none"
-// without a row, "no database" when the file is missing.
-QString Peek(const QString& dataDir, const QString& sql) {
-    if (!QFile::exists(dataDir + "/kx5.db"))
+// The first column of the first row `sql` yields from the data folder's database (or its `file`),
+// as text; "none" without a row, "no database" when the file is missing.
+QString Peek(const QString& dataDir, const QString& sql, const QString& file = "kx5.db") {
+    if (!QFile::exists(dataDir + "/" + file))
         return "no database";
     QString value = "none";
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "peek");
-        db.setDatabaseName(dataDir + "/kx5.db");
+        db.setDatabaseName(dataDir + "/" + file);
         if (db.open()) {
             QSqlQuery q(db);
             q.exec(sql);
@@ -123,9 +124,9 @@ const char kCourseId[] = "c0c0c0c0c0c0c0c0c0c0c0c0";
 const QByteArray kMediumBytes = QByteArray("not played here, only kept") + QByteArray(4096, '\x5a');
 
 // A library in English with one course whose folder holds a medium and a picture, made by the
-// program's own import; then its entry table is renamed away, so that the course list's query
-// fails at the next start. Returns the course folder; empty on failure.
-QString BrokenLibrary(const QString& dataDir) {
+// program's own import; then, when `broken`, its entry table is renamed away, so that the course
+// list's query fails at the next start. Returns the course folder; empty on failure.
+QString MadeLibrary(const QString& dataDir, bool broken) {
     QString folder;
     qputenv("TARNEL_DATA_DIR", dataDir.toLocal8Bit());
     if (Database::Open()) {
@@ -145,7 +146,7 @@ QString BrokenLibrary(const QString& dataDir) {
                 q.exec(QString("SELECT path FROM courses WHERE cid = x'%1'").arg(kCourseId)) && q.next())
                 folder = q.value(0).toString();
         }
-        if (!q.exec("ALTER TABLE licenses RENAME TO licenses_gone"))
+        if (broken && !q.exec("ALTER TABLE licenses RENAME TO licenses_gone"))
             folder.clear();
     }
     Database::Close();
@@ -158,6 +159,10 @@ QString BrokenLibrary(const QString& dataDir) {
             return QString();
     }
     return folder;
+}
+
+QString BrokenLibrary(const QString& dataDir) {
+    return MadeLibrary(dataDir, true);
 }
 
 // A license of one entry with one course, as a publisher hands it out.
@@ -422,6 +427,33 @@ private Q_SLOTS:
         QCOMPARE(Peek(data, "SELECT name FROM sqlite_master WHERE name = 'licenses_gone'"), QString("none"));
         QCOMPARE(Contents(folder + "/" + kCourseId + ".vesk"), kMediumBytes);
         QCOMPARE(Contents(folder + "/data/cover.jpg"), kMediumBytes);
+        // The broken library is kept aside, whole, under the time of the reset.
+        const QStringList kept = QDir(data).entryList({"kx5.db.broken-*"});
+        QCOMPARE(kept.filter(QRegularExpression("^kx5\\.db\\.broken-\\d{8}-\\d{6}$")).size(), 1);
+        QCOMPARE(Peek(data, "SELECT COUNT(*) FROM licenses_gone", kept.first()), QString("1"));
+    }
+
+    // A library on a disk that refuses writes: the start says so once, naming the folder, and goes
+    // on to its window with the library as stored; not a byte of it changes.
+    void readOnlyLibraryIsSaidOnceAndStillOpens() {
+        Volume volume(4096);
+        if (!volume.Ok())
+            QSKIP(qPrintable("cannot mount a small volume here: " + volume.Problem()));
+        const QString data = volume.Path() + "/data";
+        QVERIFY(!MadeLibrary(data, false).isEmpty());
+        const QByteArray before = Contents(data + "/kx5.db");
+        QVERIFY(!before.isEmpty());
+        QVERIFY(volume.Remount("ro"));
+        const Run run = Start(data, "en_GB.UTF-8");
+        QCOMPARE(run.status, 0);
+        const QString told = "dialog: <div><div>Your library cannot be saved: the folder \u200E" + data +
+                             "\u200E, or the library file in it, cannot be written";
+        QVERIFY2(run.out.contains(told), qPrintable(run.out));
+        QCOMPARE(run.out.count("dialog:"), 1);
+        QVERIFY2(run.out.contains("window: shown"), qPrintable(run.out));
+        QVERIFY(volume.Remount("rw"));
+        QCOMPARE(Contents(data + "/kx5.db"), before);
+        QCOMPARE(Peek(data, "SELECT COUNT(*) FROM courses"), QString("1"));
     }
 
     // The installed program has no hooks: with every variable of the switch and the driver set and

@@ -1,5 +1,7 @@
 #include "base/Database.h"
+#include "support/Files.h"
 #include "support/SqlProbes.h"
+#include "support/Volume.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,6 +39,41 @@ void MakeOld(const QString& path) {
     QSqlDatabase::removeDatabase("maker");
 }
 
+const char* const kSidecars[] = {"-wal", "-shm", "-journal"};
+
+// The library's file and whichever of its sidecars are there, by suffix.
+QMap<QString, QByteArray> Snapshot(const QString& file) {
+    QMap<QString, QByteArray> files;
+    if (QFileInfo::exists(file))
+        files.insert("", files::ReadAll(file));
+    for (const char* side : kSidecars)
+        if (QFileInfo::exists(file + side))
+            files.insert(side, files::ReadAll(file + side));
+    return files;
+}
+
+// A library with one entry, as the program leaves it at its end, or (`killed`) with the entry only
+// in its write-ahead log, as a process killed before the log was folded into the file leaves it.
+void MakeLibrary(bool killed) {
+    QVERIFY(Database::Open());
+    Database::Schema();
+    QVERIFY(Exec("INSERT INTO licenses (lid, info) VALUES (x'0102', 'kept')"));
+    const QString file = Database::FilePath();
+    QMap<QString, QByteArray> open;
+    if (killed) {
+        open = Snapshot(file);
+        QVERIFY(open.contains("-wal") && open.contains("-shm"));
+    }
+    Database::Close();
+    for (auto it = open.cbegin(); it != open.cend(); ++it)
+        QVERIFY(files::WriteAll(file + it.key(), it.value()));
+}
+
+// The names in the data folder, sorted.
+QStringList Names() {
+    return QDir(Database::DataDir()).entryList(QDir::Files, QDir::Name);
+}
+
 } // namespace
 
 class TestDatabase : public QObject {
@@ -55,6 +92,7 @@ private Q_SLOTS:
 
     void newFolderGetsTablesAndVersion() {
         QVERIFY(Database::Open());
+        QVERIFY(!Database::ReadOnly());
         QVERIFY(QFile::exists(dir->path() + "/data/deeper/kx5.db"));
         Database::Schema();
         const QStringList expected = {"configs", "courses", "downloads", "licenses",
@@ -167,6 +205,8 @@ private Q_SLOTS:
     }
 
     void oldFileIsCopiedOnceAndRenamed() {
+        QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
         QDir().mkpath(Database::DataDir());
         QVERIFY(Database::Open());
         Database::Schema(); // a version-1 database
@@ -200,6 +240,157 @@ private Q_SLOTS:
         Database::Schema(); // the next start finds no old file
         QCOMPARE(Count("SELECT COUNT(*) FROM courses"), 2);
         QCOMPARE(QDir(Database::DataDir()).entryList({"kx4@*.db"}).size(), 1);
+    }
+
+    // A library the disk will not let be written (the disk, the folder or the file read-only, or
+    // another user's file: the disk is what a test running as root can make refuse) is opened
+    // read-only on purpose and says so. It reads as it was stored, a log a killed process left
+    // included; a write fails instead of seeming to work; the schema check adds nothing; and not a
+    // byte of it changes.
+    void readOnlyDiskOpensTheLibraryReadOnly_data() {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("closed library") << false;
+        QTest::newRow("log left by a killed process") << true;
+    }
+    void readOnlyDiskOpensTheLibraryReadOnly() {
+        QFETCH(bool, killed);
+        Volume volume(1024);
+        if (!volume.Ok())
+            QSKIP(qPrintable("cannot mount a small volume here: " + volume.Problem()));
+        qputenv("TARNEL_DATA_DIR", (volume.Path() + "/data").toLocal8Bit());
+        MakeLibrary(killed);
+        const QString file = Database::FilePath();
+        const QMap<QString, QByteArray> before = Snapshot(file);
+        QCOMPARE(before.contains("-wal"), killed);
+        QVERIFY(volume.Remount("ro"));
+
+        QVERIFY(Database::Open());
+        QVERIFY(Database::ReadOnly());
+        Database::Schema();
+        QCOMPARE(Value("SELECT info FROM licenses WHERE lid = x'0102'").toString(), QString("kept"));
+        QSqlQuery write;
+        QVERIFY(!write.exec("INSERT INTO licenses (lid, info) VALUES (x'03', 'lost')"));
+        QVERIFY(!write.exec("UPDATE licenses SET info = 'changed'"));
+        QCOMPARE(Value("SELECT info FROM licenses WHERE lid = x'0102'").toString(), QString("kept"));
+        QCOMPARE(Count("SELECT COUNT(*) FROM licenses"), 1);
+        // A reset cannot move it either: it stays where and as it is.
+        Database::Close();
+        QVERIFY(!Database::ReadOnly());
+        QCOMPARE(Database::SetAside(), QString());
+        QCOMPARE(Snapshot(file), before);
+        QVERIFY(Database::KeptLibraries().isEmpty());
+
+        // The disk writable again, the same library takes writes as ever.
+        QVERIFY(volume.Remount("rw"));
+        QVERIFY(Database::Open());
+        QVERIFY(!Database::ReadOnly());
+        QVERIFY(Exec("INSERT INTO licenses (lid, info) VALUES (x'03', 'new')"));
+        QCOMPARE(Count("SELECT COUNT(*) FROM licenses"), 2);
+        Database::Close();
+    }
+
+    // Nothing to read on a read-only disk: the library cannot be opened at all.
+    void readOnlyDiskWithoutALibraryFailsToOpen() {
+        Volume volume(1024);
+        if (!volume.Ok())
+            QSKIP(qPrintable("cannot mount a small volume here: " + volume.Problem()));
+        QVERIFY(QDir().mkpath(volume.Path() + "/data"));
+        qputenv("TARNEL_DATA_DIR", (volume.Path() + "/data").toLocal8Bit());
+        QVERIFY(volume.Remount("ro"));
+        QVERIFY(!Database::Open());
+        QVERIFY(!Database::ReadOnly());
+        QVERIFY(!QFileInfo::exists(Database::FilePath()));
+    }
+
+    // A file that is no database at all is broken, not read-only: it opens as ever, and its first
+    // query fails, which is what offers the reset.
+    void brokenFileIsNotTakenForReadOnly() {
+        QVERIFY(QDir().mkpath(Database::DataDir()));
+        QVERIFY(files::WriteAll(Database::FilePath(), QByteArray(8192, 'x')));
+        QVERIFY(Database::Open());
+        QVERIFY(!Database::ReadOnly());
+        QSqlQuery q;
+        QVERIFY(!q.exec("SELECT COUNT(*) FROM licenses"));
+    }
+
+    // A reset keeps the library it replaces, byte for byte and with its log (named so that SQLite
+    // opens the kept file whole), under the time it was set aside; the next open starts afresh.
+    void setAsideKeepsTheLibraryWhole_data() {
+        QTest::addColumn<bool>("garbage");
+        QTest::newRow("library with its log") << false;
+        QTest::newRow("not a database") << true;
+    }
+    void setAsideKeepsTheLibraryWhole() {
+        QFETCH(bool, garbage);
+        const QString file = Database::FilePath();
+        if (garbage) {
+            QVERIFY(QDir().mkpath(Database::DataDir()));
+            QVERIFY(files::WriteAll(file, QByteArray(8192, 'x')));
+            QVERIFY(files::WriteAll(file + "-wal", QByteArray(100, 'w')));
+        } else {
+            MakeLibrary(true);
+        }
+        const QMap<QString, QByteArray> before = Snapshot(file);
+        QVERIFY(before.contains("-wal"));
+
+        const QString kept = Database::SetAside(QDateTime(QDate(2027, 1, 5), QTime(5, 18), Qt::UTC));
+        QCOMPARE(kept, Database::DataDir() + "/kx5.db.broken-20270105-051800");
+        QCOMPARE(Snapshot(kept), before);
+        QCOMPARE(Snapshot(file), (QMap<QString, QByteArray>()));
+        QCOMPARE(Database::KeptLibraries(), QStringList{kept});
+        if (!garbage) {
+            // The kept file opens with its log: the entry only the log held is there.
+            {
+                QSqlDatabase look = QSqlDatabase::addDatabase("QSQLITE", "look");
+                look.setDatabaseName(kept);
+                QVERIFY(look.open());
+                QSqlQuery q(look);
+                QVERIFY(q.exec("SELECT info FROM licenses") && q.next());
+                QCOMPARE(q.value(0).toString(), QString("kept"));
+            }
+            QSqlDatabase::removeDatabase("look");
+        }
+
+        QVERIFY(Database::Open());
+        QVERIFY(!Database::ReadOnly());
+        Database::Schema();
+        QCOMPARE(Count("SELECT COUNT(*) FROM licenses"), 0);
+        QVERIFY(Exec("INSERT INTO licenses (lid, info) VALUES (x'09', 'fresh')"));
+        QCOMPARE(Value("SELECT info FROM licenses").toString(), QString("fresh"));
+    }
+
+    // However many resets, only the newest few libraries stay, each with its own sidecars; two in
+    // one second both stay; what is not a kept library is left alone.
+    void keptLibrariesAreBounded() {
+        // Names in ASCII digits in every language, so that they sort and are found again.
+        QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        QVERIFY(QDir().mkpath(Database::DataDir()));
+        const QString other = Database::DataDir() + "/kx5.db.broken-notes.txt";
+        QVERIFY(files::WriteAll(other, "mine"));
+        const QDateTime first(QDate(2027, 1, 5), QTime(5, 18), Qt::UTC);
+        const QList<int> seconds = {0, 60, 3600, 3600, 86400, 86400, 86400};
+        QStringList made;
+        for (int i = 0; i < seconds.size(); ++i) {
+            QVERIFY(files::WriteAll(Database::FilePath(), "library " + QByteArray::number(i)));
+            QVERIFY(files::WriteAll(Database::FilePath() + "-wal", "log " + QByteArray::number(i)));
+            made << Database::SetAside(first.addSecs(seconds[i]));
+            QVERIFY(!made.last().isEmpty());
+            QVERIFY(Database::KeptLibraries().size() <= Database::KeptAside);
+        }
+        const QString base = Database::DataDir() + "/kx5.db.broken-20270106-051800";
+        QCOMPARE(made.mid(4), (QStringList{base, base + "-2", base + "-3"}));
+        QCOMPARE(Database::KeptLibraries(), (QStringList{base + "-3", base + "-2", base}));
+        for (int i = 4; i < made.size(); ++i) {
+            QCOMPARE(files::ReadAll(made[i]), "library " + QByteArray::number(i));
+            QCOMPARE(files::ReadAll(made[i] + "-wal"), "log " + QByteArray::number(i));
+        }
+        QCOMPARE(Names(),
+                 (QStringList{"kx5.db.broken-20270106-051800", "kx5.db.broken-20270106-051800-2",
+                              "kx5.db.broken-20270106-051800-2-wal", "kx5.db.broken-20270106-051800-3",
+                              "kx5.db.broken-20270106-051800-3-wal", "kx5.db.broken-20270106-051800-wal",
+                              "kx5.db.broken-notes.txt"}));
+        QCOMPARE(files::ReadAll(other), QByteArray("mine"));
     }
 
     void unreadableFolderFailsToOpen() {
