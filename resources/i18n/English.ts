@@ -677,7 +677,7 @@
     </message>
     <message>
       <source>Reset Database?</source>
-      <translation>Resetting the program deletes all registered courses, but it wont delete the files. Are you sure to reset the program?</translation>
+      <translation>Resetting starts the program with an empty library: the registered courses leave the list and their files stay on the disk. The current library is not deleted: it is kept aside in the program's data folder, beside the last ones reset. Are you sure you want to reset the program?</translation>
     </message>
   </context>
   <context>

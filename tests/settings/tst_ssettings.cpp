@@ -25,9 +25,11 @@
 
 #include "base/Configs.h"
 #include "base/Database.h"
+#include "base/Restart.h"
 #include "downloads/SDownloads.h"
 #include "playback/AudioChoice.h"
 #include "settings/SSettings.h"
+#include "support/Files.h"
 #include "support/OpenedUrls.h"
 #include "support/ScratchLibrary.h"
 #include "support/SoundServer.h"
@@ -71,11 +73,13 @@ class TstSSettings : public QObject {
     ScratchLibrary library;
     std::unique_ptr<OpenedUrls> desktop;
 
-    SSettings& Build() {
+    // With `realReset`, "Reset DB" does what it does in the program.
+    SSettings& Build(bool realReset = false) {
         page.reset();
         page = std::make_unique<SSettings>([this](int from, int till) { queue->Set(from, till); });
         page->SetRestart([this] { ++restarts; });
-        page->SetReset([this] { ++resets; });
+        if (!realReset)
+            page->SetReset([this] { ++resets; });
         page->resize(350, 900);
         page->show();
         return *page;
@@ -470,6 +474,32 @@ private slots:
         s.reset->click();
         ButtonOf(Dialog(), "Reset DB")->click();
         QCOMPARE(resets, 1);
+    }
+
+    // The reset of a library broken past reading keeps it aside, byte for byte, asks for the new
+    // process, and the next open starts a fresh library that works.
+    void resetKeepsTheBrokenLibraryAside() {
+        SSettings& s = Build(true);
+        const QString file = Database::FilePath();
+        const QStringList keptBefore = Database::KeptLibraries();
+        Database::Close();
+        const QByteArray broken = QByteArray("not a library ") + QByteArray(8192, '\x5a');
+        QVERIFY(files::WriteAll(file, broken));
+        QVERIFY(Database::Open());
+        QVERIFY(!QSqlQuery().exec("SELECT COUNT(*) FROM licenses"));
+        s.reset->click();
+        ButtonOf(Dialog(), "Reset DB")->click();
+        QVERIFY(restart::Asked());
+        const QStringList kept = Database::KeptLibraries();
+        QCOMPARE(kept.size(), keptBefore.size() + 1);
+        QCOMPARE(files::ReadAll(kept.first()), broken);
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(Database::Open());
+        Database::Schema();
+        QVERIFY(QSqlQuery().exec("INSERT INTO licenses (lid, user, info) VALUES (x'02', '{}', '{}')"));
+        QSqlQuery count("SELECT COUNT(*) FROM licenses");
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), 1);
     }
 
     void formLayout() {
