@@ -18,6 +18,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -433,26 +435,64 @@ private Q_SLOTS:
         QCOMPARE(Peek(data, "SELECT COUNT(*) FROM licenses_gone", kept.first()), QString("1"));
     }
 
-    // A library on a disk that refuses writes: the start says so once, naming the folder, and goes
-    // on to its window with the library as stored; not a byte of it changes.
+    // A library this user cannot write (on a read-only disk; in a folder of another user's; another
+    // user's file in the user's own folder, run as "nobody" since root may write anything): the
+    // start says so once, naming the folder, and goes on to its window with the library as stored;
+    // not a byte of it changes.
+    void readOnlyLibraryIsSaidOnceAndStillOpens_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("read-only disk") << "disk";
+        QTest::newRow("another user's folder") << "folder";
+        QTest::newRow("another user's file") << "file";
+    }
     void readOnlyLibraryIsSaidOnceAndStillOpens() {
+        QFETCH(QString, fault);
         Volume volume(4096);
         if (!volume.Ok())
             QSKIP(qPrintable("cannot mount a small volume here: " + volume.Problem()));
         const QString data = volume.Path() + "/data";
         QVERIFY(!MadeLibrary(data, false).isEmpty());
-        const QByteArray before = Contents(data + "/kx5.db");
+        const QString file = data + "/kx5.db";
+        const QByteArray before = Contents(file);
         QVERIFY(!before.isEmpty());
-        QVERIFY(volume.Remount("ro"));
-        const Run run = Start(data, "en_GB.UTF-8");
-        QCOMPARE(run.status, 0);
+        QProcessEnvironment env = Environment(data, "en_GB.UTF-8");
+        QString program = Program();
+        QStringList arguments;
+        if (fault == "disk") {
+            QVERIFY(volume.Remount("ro"));
+        } else {
+            const passwd* nobody = ::getpwnam("nobody");
+            const QString setpriv = QStandardPaths::findExecutable("setpriv");
+            if (!nobody || setpriv.isEmpty())
+                QSKIP("no user \"nobody\" or no setpriv to run as that user");
+            // The user's own folders for the run; the library stays root's, readable by all.
+            const QString home = volume.Path() + "/home";
+            QVERIFY(QDir().mkpath(home));
+            QVERIFY(::chown(QFile::encodeName(home).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+            QVERIFY(::chmod(QFile::encodeName(data).constData(), 0755) == 0);
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+            if (fault == "file")
+                QVERIFY(::chown(QFile::encodeName(data).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+            for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR", "HOME"})
+                env.insert(name, home);
+            arguments = QStringList{"--reuid=" + QString::number(nobody->pw_uid),
+                                    "--regid=" + QString::number(nobody->pw_gid), "--clear-groups", program};
+            program = setpriv;
+        }
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program, arguments);
+        QVERIFY(p.waitForFinished(timing::Scaled(60000)));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(p.exitCode(), 0);
         const QString told = "dialog: <div><div>Your library cannot be saved: the folder \u200E" + data +
                              "\u200E, or the library file in it, cannot be written";
-        QVERIFY2(run.out.contains(told), qPrintable(run.out));
-        QCOMPARE(run.out.count("dialog:"), 1);
-        QVERIFY2(run.out.contains("window: shown"), qPrintable(run.out));
-        QVERIFY(volume.Remount("rw"));
-        QCOMPARE(Contents(data + "/kx5.db"), before);
+        QVERIFY2(out.contains(told), qPrintable(out));
+        QCOMPARE(out.count("dialog:"), 1);
+        QVERIFY2(out.contains("window: shown"), qPrintable(out));
+        if (fault == "disk")
+            QVERIFY(volume.Remount("rw"));
+        QCOMPARE(Contents(file), before);
         QCOMPARE(Peek(data, "SELECT COUNT(*) FROM courses"), QString("1"));
     }
 
