@@ -60,7 +60,8 @@ bool CourseSession::Open(const QByteArray& entry, const QByteArray& course) {
     const QSqlRecord row = q.record();
     QNetworkReply* reply = service->Post(
         build::kind::CourseRefresh,
-        lid + cid + ServiceClient::Number<qint64>(row.value(QStringLiteral("sync")).toLongLong()));
+        lid + cid + ServiceClient::Number<qint64>(row.value(QStringLiteral("sync")).toLongLong()),
+        RefreshCeiling);
     connect(reply, &QNetworkReply::finished, this, [this, reply, row] { Answer(reply, row); });
     return true;
 }

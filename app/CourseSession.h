@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ReplyCap.h"
 #include "exams/ExamHost.h"
 #include "library/Pictures.h"
 
@@ -23,6 +24,11 @@ class ServiceClient;
 class CourseSession : public QObject, public ExamHost {
     Q_OBJECT
 public:
+    // The refresh answer carries the whole course description: a course of 20,000 items (the
+    // tree benchmark's) weighs about 8 MiB. One longer, or not in by the deadline, counts as no
+    // answer: the course opens from what is stored (Offline).
+    static constexpr replycap::Ceiling RefreshCeiling{32 * 1024 * 1024, 180000};
+
     // `dbError` shows a database failure and returns true, unless there is none.
     CourseSession(ServiceClient* service, std::function<bool(const QSqlError&)> dbError,
                   QObject* parent = nullptr);

@@ -59,6 +59,7 @@ int ServiceClient::Queue(const QByteArray& message) {
 
 void ServiceClient::Send(int id, const QByteArray& message) {
     QNetworkReply* reply = net.post(Binary(API), message);
+    replycap::Hold(reply, ReportCeiling);
     connect(reply, &QNetworkReply::finished, this, [reply, id] {
         if (reply->error() != QNetworkReply::NoError)
             return;
@@ -78,13 +79,15 @@ void ServiceClient::SendStored() {
         Send(rows.value(0).toInt(), rows.value(1).toByteArray());
 }
 
-QNetworkReply* ServiceClient::Post(int kind, const QByteArray& payload) {
-    return net.post(Binary(API), Envelope(kind) + payload);
+QNetworkReply* ServiceClient::Post(int kind, const QByteArray& payload, const replycap::Ceiling& ceiling) {
+    QNetworkReply* reply = net.post(Binary(API), Envelope(kind) + payload);
+    replycap::Hold(reply, ceiling);
+    return reply;
 }
 
 void ServiceClient::ExamCheck(const QByteArray& entry, const QByteArray& exam,
                               const std::function<void(int error, qint64 wait)>& done) {
-    QNetworkReply* reply = Post(build::kind::ExamStart, entry + exam);
+    QNetworkReply* reply = Post(build::kind::ExamStart, entry + exam, ExamCheckCeiling);
     connect(reply, &QNetworkReply::finished, this, [reply, done] {
         bool ok = false;
         const qint64 wait = reply->rawHeader("x-wait").trimmed().toLongLong(&ok);
@@ -96,7 +99,9 @@ void ServiceClient::UpdateCheck() {
     QString address = API;
     address.replace(QStringLiteral("?"), QStringLiteral("player/?"));
     QNetworkReply* reply = net.get(QNetworkRequest(QUrl(address)));
+    replycap::Hold(reply, UpdateCeiling);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        // One too long or too late says nothing, as one that failed.
         if (reply->error() != QNetworkReply::NoError)
             return;
         const QList<QByteArray> parts = reply->readAll().split('-');

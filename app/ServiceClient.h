@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ReplyCap.h"
+
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -13,11 +15,20 @@ class QNetworkReply;
 // through, the envelope of its binary requests, the persistent queue of reports (table `uploads`),
 // the update check, and the course refresh and exam start requests. GUI thread only; the window
 // owns it and tells it which course the reports belong to.
+//
+// Every answer is held to a ceiling in bytes and time (base/ReplyCap): the transfer time-out below
+// starts again with every byte, so only the ceiling ends an answer that keeps coming.
 class ServiceClient : public QObject {
     Q_OBJECT
 public:
     // Transfers that make no progress for this long fail.
     static constexpr int TransferTimeoutMs = 60000;
+    // The update check's answer is two build numbers ("32-35"); the exam start check's and a
+    // report's say what they say in their status and headers. Each is a few bytes, and waited for
+    // no longer than a learner would wait on a button.
+    static constexpr replycap::Ceiling UpdateCeiling{4 * 1024, 30000};
+    static constexpr replycap::Ceiling ExamCheckCeiling{4 * 1024, 30000};
+    static constexpr replycap::Ceiling ReportCeiling{4 * 1024, 30000};
 
     explicit ServiceClient(QObject* parent = nullptr);
 
@@ -34,9 +45,9 @@ public:
     // Sends every report the queue holds; each leaves the queue once the service took it.
     void SendStored();
 
-    // Posts a request of `kind`: the envelope, then `payload`. The reply is the caller's to read;
-    // the manager deletes it after its `finished`.
-    QNetworkReply* Post(int kind, const QByteArray& payload);
+    // Posts a request of `kind`: the envelope, then `payload`, its answer held to `ceiling`. The
+    // reply is the caller's to read; the manager deletes it after its `finished`.
+    QNetworkReply* Post(int kind, const QByteArray& payload, const replycap::Ceiling& ceiling);
     // Asks whether the exam `exam` of the entry `lid` may start; `done` gets the network error (0
     // for none) and the "x-wait" seconds (0 when missing), once, unless this client goes first.
     void ExamCheck(const QByteArray& lid, const QByteArray& exam,

@@ -38,7 +38,9 @@ void Pictures::Image(const QString& name, const std::function<void()>& done) {
         return;
     }
     const QString file = QDir(folder).filePath(name);
-    if (QFileInfo::exists(file)) {
+    // A link counts as present whether or not it leads anywhere, so nothing is written through it.
+    const QFileInfo there(file);
+    if (there.exists() || there.isSymLink()) {
         done();
         return;
     }
@@ -51,6 +53,7 @@ void Pictures::Image(const QString& name, const std::function<void()>& done) {
     else
         address.insert(query, path);
     QNetworkReply* reply = net->get(QNetworkRequest(QUrl(address)));
+    replycap::Hold(reply, AnswerCeiling);
     pending.insert(reply, done);
     connect(reply, &QNetworkReply::finished, this, [this, reply, file] { Finished(reply, file); });
     connect(reply, &QObject::destroyed, this, [this, reply] { Gone(reply); });
@@ -68,10 +71,13 @@ void Pictures::Finished(QNetworkReply* reply, const QString& file) {
     reply->deleteLater();
     // Redirects are not followed, so a 3xx answer carries no picture either.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status < 300) {
+    if (reply->error() == QNetworkReply::NoError && status < 300 && !QFileInfo(file).isSymLink()) {
         // Written aside and renamed, so an interrupted write never leaves a file that would count
         // as complete from then on.
         // The flush is checked apart: a commit alone renames a file the full disk cut short.
+        // QSaveFile writes to the target of a link it finds at open, hence the check above (a link
+        // planted while the request ran); one planted after the open is replaced by the rename,
+        // which never follows a link in the name it replaces.
         QSaveFile out(file);
         const QByteArray bytes = reply->readAll();
         if (out.open(QIODevice::WriteOnly)) {

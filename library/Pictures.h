@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ReplyCap.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -22,9 +24,17 @@ class QNetworkReply;
 // or its manager went away first. Destroying this object aborts the requests still running and
 // drops their `done`s without calling them: the owner they belong to is going away, and a call
 // into it half destroyed would be worse than none.
+//
+// A picture is held in memory whole before it is written, so its answer has a ceiling (AnswerCeiling):
+// one that is longer, or still coming at its deadline, fails like any other. A symbolic link in a
+// picture's place is not the picture: nothing is fetched for it and nothing written through it.
 class Pictures : public QObject {
     Q_OBJECT
 public:
+    // Course pictures are covers and illustrations of a few hundred KiB; the viewers refuse to
+    // decode more than 8192 x 8192 pixels anyway. Many are fetched side by side, so the deadline
+    // leaves a slow line minutes rather than seconds.
+    static constexpr replycap::Ceiling AnswerCeiling{16 * 1024 * 1024, 120000};
     // `api` is the service base address with its query ("https://host/?p=.."); `folder` the
     // course's data folder.
     Pictures(QNetworkAccessManager* net, const QString& api, const QString& folder,
@@ -40,7 +50,8 @@ public:
     // trimming, not ".", not absolute, without '/', '\\' or "..".
     static bool Safe(const QString& name);
 
-    // Makes sure the picture `name` is in the folder, then calls `done`.
+    // Makes sure the picture `name` is in the folder, then calls `done`. A name whose place holds a
+    // symbolic link is left as it is.
     void Image(const QString& name, const std::function<void()>& done);
     // Starts fetching every picture `items` name ("img", "imgs", and those of nested "items",
     // depth first); returns at once.
