@@ -1,6 +1,7 @@
 #include "library/MImage.h"
 
 #include "library/Pictures.h"
+#include "widgets/CoursePicture.h"
 
 #include <QDir>
 #include <QImage>
@@ -11,7 +12,20 @@
 Q_WIDGETS_EXPORT void qt_blurImage(QPainter* p, QImage& blurImage, qreal radius, bool quality, bool alphaOnly,
                                    int transposed = 0);
 
+namespace {
+
+// The blur's radius in the pixels of the picture's own file: what the backdrop looks like is
+// kept whatever size the copy it is made from.
+constexpr qreal BlurRadius = 60.0;
+
+} // namespace
+
 MImage::MImage(QWidget* parent) : QFrame(parent) {}
+
+QSize MImage::Shown() const {
+    const int side = course_picture::ScreenSide(this);
+    return QSize(side, side);
+}
 
 void MImage::Show(const QString& name) {
     // The name comes from the course description; an empty folder would mean the working directory.
@@ -19,17 +33,20 @@ void MImage::Show(const QString& name) {
         hide();
         return;
     }
-    picture = QPixmap(QDir(dir).filePath(name));
-    if (picture.width() <= 0) {
+    // The backdrop at its largest spans the screen's longer side and the square less, so a copy
+    // that fits a square of that side is all that is ever drawn, blurred or kept.
+    QSize natural;
+    QImage image = course_picture::Read(QDir(dir).filePath(name), Shown(), &natural);
+    if (image.isNull()) {
         hide();
         return;
     }
-    QImage image = picture.toImage();
+    picture = QPixmap::fromImage(image);
     blurred = QPixmap(picture.size());
     blurred.fill(Qt::transparent);
     {
         QPainter painter(&blurred);
-        qt_blurImage(&painter, image, 60.0, false, false);
+        qt_blurImage(&painter, image, BlurRadius * image.width() / natural.width(), false, false);
     }
     show();
     update();
