@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 const QString API = QStringLiteral("https://") + Edition::Current().serviceHost +
                     QStringLiteral("/?p=%1&v=%2&u=%3")
@@ -230,8 +231,12 @@ int Run(int argc, char** argv) {
         return line.exit;
     HeapArenas::Limit(); // before the first thread
     Prepare();
-    Network::Prefetch();
-    QApplication app(argc, argv);
+    // The reading of the system's roots goes on beside the application object's making and the
+    // window's building. Every way out of this function waits for it, before the application
+    // object goes: that is made after it begins, so it is declared before and made in place.
+    std::optional<QApplication> app;
+    const Network::Prefetching reading = Network::Prefetch();
+    app.emplace(argc, argv);
     Hooks::ApplicationUp();
     // The same folder the database is opened in, whatever this program's file is called.
     Instance instance(Database::DataDir());
@@ -243,7 +248,7 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "handed over to the running instance\n");
         return 0;
     }
-    Look(app);
+    Look(*app);
     if (!Database::Open())
         return DatabaseFailed();
     Database::Schema();
@@ -277,7 +282,7 @@ int Run(int argc, char** argv) {
         // Hand-overs that came while the language was chosen or the window was built.
         instance.Accept();
         Hooks::WindowUp(&win);
-        result = app.exec();
+        result = app->exec();
     }
     if (restart::Asked()) {
         // The new process starts once this one has let go of the library: the window has stored

@@ -45,12 +45,21 @@ QList<QSslCertificate> SystemRoots() {
 
 } // namespace
 
-void Prefetch(const Edition& edition) {
+Prefetching Prefetch(const Edition& edition) {
     if (edition.caFile.isEmpty())
-        return;
+        return {};
     std::lock_guard<std::mutex> locked(trustLock);
     if (!roots.valid())
         roots = std::async(std::launch::async, ReadSystemRoots);
+    return {};
+}
+
+Prefetching::~Prefetching() {
+    // The roots stay for a client configured later; only the thread must be done. A client that
+    // took them already left nothing to wait for.
+    std::lock_guard<std::mutex> locked(trustLock);
+    if (roots.valid())
+        roots.wait();
 }
 
 QNetworkProxy ProxyFromSetting(const QString& setting, bool* ok) {

@@ -28,10 +28,22 @@ bool Configure(QNetworkAccessManager* manager, const Edition& edition = Edition:
 // and password may be given in the URL. `ok` is false for anything else.
 QNetworkProxy ProxyFromSetting(const QString& setting, bool* ok);
 
+// The reading Prefetch began, held by the start-up that began it. Letting go of it waits until the
+// reading is done: a process that ends while a thread still reads certificates has its TLS
+// library's exit cleanup run under that thread, which crashes or hangs. Whoever began it lets go
+// before the process ends, on every way out (a hand-over, a refused start, the window's end).
+class Prefetching {
+public:
+    Prefetching() = default;
+    ~Prefetching();
+    Prefetching(const Prefetching&) = delete;
+    Prefetching& operator=(const Prefetching&) = delete;
+};
+
 // Where the edition names an extra CA file, begins reading the system's roots on a thread of its
 // own: the trusted set must name them all (below), reading them takes a good part of the window's
 // start, and the first client configures itself while the window is being built.
-void Prefetch(const Edition& edition = Edition::Current());
+[[nodiscard]] Prefetching Prefetch(const Edition& edition = Edition::Current());
 
 // Adds the PEM certificates of `path` to the default TLS configuration's trusted set, keeping the
 // system's roots. Adding the same file again changes nothing. False when the file holds none.

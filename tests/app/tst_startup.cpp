@@ -5,6 +5,7 @@
 #include "library/License.h"
 #include "support/Timing.h"
 #include "support/Volume.h"
+#include "tools/tarnel-remote/TestCa.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -597,6 +598,56 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), 0);
         QVERIFY2(p.readAllStandardError().contains("imported"), "no import");
         QCOMPARE(Peek(data, "SELECT COUNT(*) FROM courses"), QString("1"));
+    }
+
+    // A second start whose edition names a CA file begins reading the system's roots on a thread as
+    // it starts; one that turns out to be a hand-over ends with its own status, never under that
+    // thread (a signal) nor waiting on it for good. Twenty in a row: the end raced the reading.
+    void secondStartsEndWithTheirOwnStatus_data() {
+        QTest::addColumn<bool>("caFile");
+        QTest::newRow("with a CA file") << true;
+        QTest::newRow("without") << false;
+    }
+    void secondStartsEndWithTheirOwnStatus() {
+        QFETCH(bool, caFile);
+        constexpr int kStarts = 20;
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/data";
+        QProcessEnvironment env = Environment(data, "en_GB.UTF-8");
+        if (caFile) {
+            remote::TestCa ca;
+            const QString made = ca.Make(dir.path() + "/certs", {"localhost"});
+            QVERIFY2(made.isEmpty(), qPrintable(made));
+            const QString edition = dir.path() + "/edition.ini";
+            QFile ini(edition);
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[network]\nproxy=direct\nca_file=" + QFile::encodeName(ca.CaFile()) + "\n");
+            ini.close();
+            env.insert("TARNEL_EDITION", edition);
+        }
+        QProcess first;
+        QVERIFY(StartLingering(first, data));
+        QStringList ends;
+        for (int i = 0; i < kStarts; ++i) {
+            QProcess second;
+            second.setProcessEnvironment(env);
+            second.start(Program(), QStringList());
+            if (!second.waitForFinished(timing::Scaled(30000))) {
+                second.kill();
+                second.waitForFinished();
+                ends << "hung";
+            } else if (second.exitStatus() != QProcess::NormalExit) {
+                ends << "signal";
+            } else if (second.exitCode() != 0 ||
+                       !second.readAllStandardError().contains("handed over to the running instance")) {
+                ends << QString("status %1").arg(second.exitCode());
+            } else {
+                ends << "0";
+            }
+        }
+        first.kill();
+        first.waitForFinished();
+        QCOMPARE(ends.join(' '), QString("0 ").repeated(kStarts).trimmed());
     }
 
     // A second start hands its license to the running instance and ends; the running one imports
