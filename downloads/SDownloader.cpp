@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QUrl>
 
 #include "base/Build.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int TransferTimeoutMs = 30000; // no data moving for this long aborts a transfer
 constexpr int PollMs = 10;               // how often Stop(true) looks at busy
-constexpr int WatchMs = 100;             // how often the retry pause looks at running
 constexpr int FirstRedirect = 300;       // 30N names host N
 constexpr int LastRedirect = 399;
 constexpr int ChunkSize = 1 << 20; // bytes taken from the reply per read
@@ -38,6 +38,7 @@ SDownloader::~SDownloader() {
     QMetaObject::invokeMethod(
         this,
         [this, owner] {
+            pause.reset();
             if (reply)
                 reply->abort();
             reply = nullptr;
@@ -58,6 +59,11 @@ void SDownloader::Create() {
     manager->setTransferTimeout(TransferTimeoutMs);
     Network::Configure(manager.get());
     file = std::make_unique<QFile>();
+    pause = std::make_unique<QTimer>();
+    pause->setSingleShot(true);
+    // A coarse timer may end a pause of seconds some hundred milliseconds early.
+    pause->setTimerType(Qt::PreciseTimer);
+    connect(pause.get(), &QTimer::timeout, this, &SDownloader::Resume);
 }
 
 void SDownloader::Configure(const Edition& edition) {
@@ -74,13 +80,7 @@ void SDownloader::Start(const QString& templ, const QString& path, int size, int
 
 void SDownloader::Stop(bool wait) {
     running = false;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (reply)
-                reply->abort();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &SDownloader::Abort, Qt::QueuedConnection);
     while (wait && busy)
         QThread::msleep(PollMs);
 }
@@ -97,7 +97,7 @@ void SDownloader::Open(const QString& templ, const QString& path, int size, int 
         End(failure::BadSize, 0);
         return;
     }
-    redirects = 0;
+    failures = 0;
     // Unbuffered: every chunk goes to the disk as it arrives, and the position is what is on it.
     // A link in the file's place is refused: what we append to or truncate is the course's own file.
     if (safefile::Open(*file, path, QIODevice::ReadWrite | QIODevice::Unbuffered) != 0) {
@@ -129,9 +129,11 @@ void SDownloader::Download(int f, int host, int retry) {
         QStringLiteral("?r=%1&f=%2&v=%3&bytes=%4").arg(retry).arg(f).arg(build::Number).arg(file->pos());
     from = file->pos();
     got = 0;
+    dropped = 0;
     sized = false;
     reply = manager->get(QNetworkRequest(QUrl(address)));
     QNetworkReply* r = reply;
+    transfer::HoldToMinimumRate(r, rateWindow);
     connect(r, &QNetworkReply::readyRead, this, [this, r] {
         if (r == reply)
             Arrived();
@@ -144,8 +146,11 @@ void SDownloader::Download(int f, int host, int retry) {
 
 void SDownloader::Arrived() {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!running || reply->error() != QNetworkReply::NoError || status > 299)
+    if (!running || reply->error() != QNetworkReply::NoError || status > 299) {
+        if (transfer::Drop(reply, &dropped))
+            reply->abort();
         return;
+    }
     if (!sized) {
         sized = true;
         if (!Place()) {
@@ -188,20 +193,26 @@ void SDownloader::ReportProgress() {
     emit Reported(entry, progress, 0, 0);
 }
 
-// Where an answer's bytes go, decided by its announced length before any is written. The rest of
+// Where an answer's bytes go, decided by its range and announced length before any is written. A
+// 206 that does not begin where the file ends is another part of the file, and refused. The rest of
 // the file goes after what is on disk. The whole file, sent to a request that asked for the rest
 // (a caching proxy that drops the query does that), is written anew from byte 0: its bytes are the
 // server's file as it is now, which what is on disk may no longer match. Any other length is not
 // the file: nothing of it is written, and the attempt counts as failed (the caller aborts it, and
 // the next try comes after the pause). Without an announced length every chunk is held to the size.
 bool SDownloader::Place() {
+    if (!transfer::StartsAt(reply, from))
+        return false;
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     if (!announced.isValid())
         return true;
     const qint64 length = announced.toLongLong();
     if (from + length == expected)
         return true;
-    if (from == 0 || length != expected)
+    // Only a whole answer can be the whole file again.
+    const bool partial =
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == transfer::PartialContent;
+    if (partial || from == 0 || length != expected)
         return false;
     if (!file->resize(0) || !file->seek(0)) {
         result = WriteFailed;
@@ -214,49 +225,69 @@ bool SDownloader::Place() {
 void SDownloader::Finished(int f, int host, int retry) {
     const bool failed = reply->error() != QNetworkReply::NoError;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    reply = nullptr; // the manager deletes it
+    // Done or aborted, nothing more of it is read: the manager deletes it once this slot returns.
+    reply->disconnect(this);
+    reply = nullptr;
     const bool redirect = status >= FirstRedirect && status <= LastRedirect;
     // An answer that ends well but brings nothing while the file is short is no answer either:
     // asked again at once, the same server would give the same nothing, in a loop.
     const bool empty = !failed && !redirect && got == 0 && file->pos() < expected;
-    if (running && (failed || redirect || empty)) {
-        if (redirect) {
-            // A server that redirects every request would be asked again at once, without end:
-            // from the second redirect in a row on, the pause before a retry comes first.
-            if (++redirects > 1 && !WaitToRetry()) {
-                Final();
-                return;
-            }
-            Download(f, status - FirstRedirect, 0);
+    if (!running || !(failed || redirect || empty)) {
+        Final();
+        return;
+    }
+    if (got > 0)
+        failures = 0;
+    // A server that fails every request, in whatever way, would be asked again as fast as it
+    // answers: from the second failure in a row on, the pause before the next try comes first.
+    const bool again = ++failures > 1;
+    if (redirect) {
+        Next(f, status - FirstRedirect, 0, again);
+        return;
+    }
+    if (status < FirstRedirect) {
+        Next(f, host, retry + 1, true);
+        return;
+    }
+    if (status == Restart) {
+        if (file->resize(0) && file->seek(0)) {
+            Next(0, 0, 0, again);
             return;
         }
-        redirects = 0;
-        if (status < FirstRedirect) {
-            if (WaitToRetry()) {
-                Download(f, host, retry + 1);
-                return;
-            }
-        } else if (status == Restart) {
-            if (file->resize(0) && file->seek(0)) {
-                Download(0, 0, 0);
-                return;
-            }
-            result = Restart;
-        } else {
-            result = status;
-        }
+        result = Restart;
+    } else {
+        result = status;
     }
     Final();
 }
 
-// The pause before the next try; false when a stop came meanwhile.
-bool SDownloader::WaitToRetry() {
-    for (int waited = 0; waited < retryPause; waited += WatchMs) {
-        if (!running)
-            return false;
-        QThread::msleep(static_cast<unsigned long>(std::min<int>(WatchMs, retryPause - waited)));
+// The next try, at once or after the pause; the pause is a timer, so the thread's events (the
+// abort of what came before, a stop) go on meanwhile.
+void SDownloader::Next(int f, int host, int retry, bool wait) {
+    if (!wait) {
+        Download(f, host, retry);
+        return;
     }
-    return running;
+    next = {f, host, retry};
+    pause->start(retryPause);
+}
+
+void SDownloader::Resume() {
+    if (!running) {
+        Final();
+        return;
+    }
+    Download(next.f, next.host, next.retry);
+}
+
+// Posted by Stop: ends the transfer in flight (its end reports), or the pause before the next one.
+void SDownloader::Abort() {
+    if (reply) {
+        reply->abort();
+    } else if (pause->isActive()) {
+        pause->stop();
+        Final();
+    }
 }
 
 void SDownloader::Final() {

@@ -8,15 +8,20 @@
 #include <QString>
 #include <QThread>
 
+#include "base/Transfer.h"
+
 struct Edition;
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 // The background downloader: fetches one queued media file at a time for the download queue, on
 // a thread of its own with its own event loop. It asks for the part of the file not yet on disk,
 // appends what arrives, retries through outages, follows the servers' directions to other hosts,
-// and reports every step with Reported.
+// and reports every step with Reported. Every pause before a next try is a timer on the thread's
+// event loop, never a sleep inside a reply's signal: Qt goes on reading an aborted answer until the
+// slot that saw it end returns.
 //
 // Owned by the queue (no Qt parent: the object lives in its own thread); Start and Stop are
 // called on the queue's (GUI) thread, everything else runs on the downloader's thread.
@@ -52,6 +57,9 @@ public:
 
     // How long a failed request waits before the next try (15 s), for tests; before any Start.
     void SetRetryPause(int ms) { retryPause = ms; }
+    // The window in which a transfer must move transfer::MinimumBytes (30 s), for tests; before
+    // any Start.
+    void SetRateWindow(int ms) { rateWindow = ms; }
 
 signals:
     // About `entry`: bytes on disk over the expected size; code 0 for progress (one each time the
@@ -67,7 +75,9 @@ private:
     bool Place();
     void ReportProgress();
     void Finished(int f, int host, int retry);
-    bool WaitToRetry();
+    void Next(int f, int host, int retry, bool pause);
+    void Resume();
+    void Abort();
     void Final();
     void End(int code, int detail, double progress = -1);
     double Progress() const;
@@ -77,7 +87,8 @@ private:
     // just before the final report; running is set in Start and cleared by Stop.
     std::atomic<bool> busy{false};
     std::atomic<bool> running{false};
-    std::atomic<int> retryPause{15000}; // written before the first Start
+    std::atomic<int> retryPause{15000};              // written before the first Start
+    std::atomic<int> rateWindow{transfer::WindowMs}; // likewise
     // Set by the downloader's thread as the last thing it does for this object, read by the
     // destructor once the thread has ended: Qt's own ordering of that end is invisible to the race
     // detector.
@@ -86,14 +97,20 @@ private:
     // The downloader's thread only (created there, destroyed with the thread's end).
     std::unique_ptr<QNetworkAccessManager> manager;
     QNetworkReply* reply = nullptr; // deleted by the manager once finished
+    std::unique_ptr<QTimer> pause;  // runs while a next try waits
+    struct Try {
+        int f = 0, host = 0, retry = 0; // the query's f, the host number, the query's r
+    } next;                             // what the pause ends with
     std::unique_ptr<QFile> file;
     std::vector<char> chunk; // what the reply hands over, on its way to the file
     QString url;
     int expected = 0;
     qint64 from = 0;    // where the current request's bytes go: what it asked for, or 0 for a whole file
     qint64 got = 0;     // bytes the current request has written
+    qint64 dropped = 0; // bytes of the current answer read away unwritten (a refusal's text)
     bool sized = false; // the current answer's announced length has been looked at (Place)
-    int redirects = 0;  // redirects in a row for this file, answered one after another
+    // Failed attempts in a row for this file, redirects too; one that wrote bytes starts the count anew.
+    int failures = 0;
     int result = Ended;
     int entry = 0;
     int shown = -1; // the whole percentage of the last progress report

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QUrl>
 #include <mutex>
 
@@ -41,7 +42,12 @@ void Downloader::run() {
     net.setAutoDeleteReplies(true);
     Network::Configure(&net);
     manager = &net;
+    QTimer wait;
+    wait.setSingleShot(true);
+    connect(&wait, &QTimer::timeout, this, &Downloader::Resume);
+    pause = &wait;
     exec();
+    pause = nullptr;
     if (reply)
         reply->abort();
     reply = nullptr;
@@ -71,6 +77,7 @@ void Downloader::Reset(int length, int size) {
     expected = size;
     error = 0;
     attempt = 0;
+    failures = 0;
     version = 3;
     written = length;
     servers.clear();
@@ -190,17 +197,23 @@ void Downloader::Download() {
           QStringLiteral("?bytes=%1&r=%2&f=%3&v=%4").arg(written).arg(k).arg(version).arg(BuildNumber);
     attempt++;
     from = written;
+    dropped = 0;
     QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(TimeoutMs(k, n));
     reply = manager->get(request);
+    transfer::HoldToMinimumRate(reply, rateWindow);
     connect(reply, &QNetworkReply::readyRead, this, &Downloader::Arrived);
     connect(reply, &QNetworkReply::finished, this, &Downloader::Finished);
 }
 
-// Queued by End: whatever is in flight belongs to a run that has ended.
+// Queued by End: whatever is in flight or waits to start belongs to a run that has ended.
 void Downloader::Abort() {
     if (reply)
         reply->abort();
+    if (pause->isActive()) {
+        pause->stop();
+        retrying = false;
+    }
 }
 
 void Downloader::Arrived() {
@@ -212,13 +225,16 @@ void Downloader::Arrived() {
         return;
     }
     const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (r->error() != QNetworkReply::NoError || code > 299)
+    if (r->error() != QNetworkReply::NoError || code > 299) {
+        if (transfer::Drop(r, &dropped))
+            r->abort();
         return;
+    }
     SetStatus(QString());
     // An answer longer than the rest of the file is not the rest of it (a server that ignores
-    // "bytes" sends the whole file again, or sends more than the medium declares): none of it is
-    // written, and the next host is asked.
-    if (Overlong(r, r->bytesAvailable())) {
+    // "bytes" sends the whole file again, or sends more than the medium declares), nor is a 206 of
+    // another range: none of it is written, and the next host is asked.
+    if (!transfer::StartsAt(r, from) || Overlong(r, r->bytesAvailable())) {
         r->abort();
         return;
     }
@@ -270,14 +286,21 @@ void Downloader::Finished() {
         return;
     const QNetworkReply::NetworkError netError = r->error();
     const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // Done or aborted, nothing more of it is read: the manager deletes it once this slot returns.
+    r->disconnect(this);
     reply = nullptr;
     if (stop || (netError == QNetworkReply::NoError && code > 0 && code < 300)) {
         running = false;
         return;
     }
+    if (written > from)
+        failures = 0;
+    // A server that fails every request, in whatever way, would be asked again as fast as it
+    // answers: from the second failure in a row on, the pause comes first.
+    const bool wait = ++failures > 1;
     if (code >= 300 && code <= 399) {
         servers.removeOne(server);
-        Download();
+        Again(wait);
     } else if (code == 500) {
         // The server's file no longer matches what is on disk: start it again.
         written = 0;
@@ -288,7 +311,7 @@ void Downloader::Finished() {
             truncated = file->resize(0);
         }
         if (truncated)
-            Download();
+            Again(wait);
         else
             error = failure::FileWrite;
     } else if (code > 500) {
@@ -303,13 +326,32 @@ void Downloader::Finished() {
 // Network errors, time-outs and the other statuses never end the run's fetching on their own:
 // after a growing pause the next host name is asked.
 void Downloader::Retry(int networkError) {
-    const int rounds = attempt / (2 * static_cast<int>(servers.size()));
-    if (rounds >= NoticeRounds)
+    if (Rounds() >= NoticeRounds)
         SetStatus(tr("Error %1 while downloading from %2").arg(bidi::Ltr(networkError), bidi::Ltr(url)));
+    Again(true);
+}
+
+// The next request, at once or after the pause of the rounds so far. Without a server left there
+// is nothing to wait for: the next request fails at once, and says so.
+void Downloader::Again(bool wait) {
+    if (!wait || servers.isEmpty()) {
+        Download();
+        return;
+    }
+    const int rounds = Rounds();
+    // Set before `running` clears, so that End never sees the run idle in between.
     retrying = true;
     running = false;
-    for (int waited = 0; waited < PauseMs(rounds) && !stop; waited += PollMs)
-        QThread::msleep(PollMs);
+    pause->start(PauseMs(rounds));
+}
+
+// Rounds over all host names so far; the servers list is not empty.
+int Downloader::Rounds() const {
+    return attempt / (2 * static_cast<int>(servers.size()));
+}
+
+// The pause is over (End stops it first, and Download refuses a run that has ended).
+void Downloader::Resume() {
     Download();
     retrying = false;
 }

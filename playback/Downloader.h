@@ -11,9 +11,11 @@
 #include <mutex>
 
 #include "base/Edition.h"
+#include "base/Transfer.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 // Brings the playing medium's file up to date from the delivery network while the decoder reads
 // it: one HTTP GET at a time that continues from the file's end, on its own thread with its own
@@ -21,7 +23,9 @@ class QNetworkReply;
 // (End); its reads wait on `Written()` and give up on `Error()`.
 //
 // Every positioning of the shared file and the transfer after it happen as one step under
-// `fileLock`, because the reader and the writer move the same file position.
+// `fileLock`, because the reader and the writer move the same file position. The pause before a
+// retry is a timer on the downloader thread, never a sleep inside a reply's signal: Qt goes on
+// reading an aborted answer until the slot that saw it end returns.
 class Downloader : public QThread {
     Q_OBJECT
 public:
@@ -38,6 +42,9 @@ public:
     // Applies `edition`'s network settings (proxy, extra CA) to the downloader's manager; later
     // requests use them. Blocks until done; never call it from the downloader thread.
     void Configure(const Edition& edition);
+    // The window in which a transfer must move transfer::MinimumBytes (30 s), for tests; the next
+    // requests use it.
+    void SetRateWindow(int ms) { rateWindow = ms; }
 
     // GUI thread: the open course's media path on the delivery network, "." + domain + "/" + entry
     // id + "/" + course id + "/" (lower-case hexadecimal); the next run's requests use it.
@@ -83,6 +90,9 @@ private:
     void Arrived();
     void Finished();
     void Retry(int networkError);
+    void Again(bool wait);
+    void Resume();
+    int Rounds() const;
     bool Overlong(QNetworkReply* reply, qint64 more) const;
     void SetStatus(const QString& text);
 
@@ -97,7 +107,7 @@ private:
     std::atomic<bool> stop{false};
     // Written by the downloader thread: a request is in flight or its answer is being handled.
     std::atomic<bool> running{false};
-    // Written by the downloader thread: a pause before a retry runs.
+    // Written by the downloader thread: a pause before a retry runs (its timer is pending).
     std::atomic<bool> retrying{false};
     // Download calls queued by Start and not run yet: + on the decoder thread, - on the downloader.
     std::atomic<int> queued{0};
@@ -107,6 +117,7 @@ private:
     std::atomic<int> error{0};
     // Written by the decoder thread in Reset, while nothing runs; read by the downloader thread.
     std::atomic<int> expected{0};
+    std::atomic<int> rateWindow{transfer::WindowMs}; // any thread; read as each request starts
 
     QString status; // downloader thread (decoder thread in Reset), under textLock
     QString base;   // GUI thread, under textLock
@@ -118,6 +129,7 @@ private:
     int version = 3;
     int from = 0; // where the request in flight continues the file; downloader thread only
     int attempt = 0;
+    int failures = 0; // failed requests in a row; one that wrote bytes starts the count anew
     QList<int> servers;
 
     // Written by the downloader thread as run() returns; read by the owner after wait().
@@ -125,8 +137,10 @@ private:
 
     // Downloader thread only.
     QNetworkAccessManager* manager = nullptr; // lives in run()
+    QTimer* pause = nullptr;                  // likewise: runs while `retrying`
     QNetworkReply* reply = nullptr;           // the request in flight
     QString url;                              // of that request
+    qint64 dropped = 0;                       // bytes of its answer read away (a refusal's text)
     QByteArray chunk;                         // arriving bytes on their way to the file
     int server = -1;                          // the server that request went to
 };

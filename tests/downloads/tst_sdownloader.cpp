@@ -14,6 +14,7 @@
 #include "base/Edition.h"
 #include "downloads/SDownloader.h"
 #include "support/Files.h"
+#include "support/Memory.h"
 #include "support/SimWorld.h"
 #include "support/Timing.h"
 #include "tools/tarnel-remote/Simulator.h"
@@ -27,6 +28,9 @@ const char* const kLid = "5e1d0c0ffee0000000000001";
 const char* const kCid = "5e1d0c0ffee0000000000002";
 const char* const kName = "5e1d0c0ffee00000000000a1.vesk";
 constexpr int kSize = 300 * 1024;
+// What the process may grow by while the downloader goes through answers it refuses: far below
+// what an answer read on at loopback speed brings in a single pause.
+constexpr qint64 kFlatKb = 48 * 1024;
 
 struct Report {
     int entry;
@@ -62,6 +66,14 @@ private slots:
     void answerLongerThanTheFileIsNeverWritten();
     void repeatedAnswersWaitBeforeTheNextTry_data();
     void repeatedAnswersWaitBeforeTheNextTry();
+    void refusedAnswersAreLetGoAtOnce_data();
+    void refusedAnswersAreLetGoAtOnce();
+    void failingServerIsPacedNotFlooded_data();
+    void failingServerIsPacedNotFlooded();
+    void partialAnswerMustStartWhereTheFileEnds_data();
+    void partialAnswerMustStartWhereTheFileEnds();
+    void tricklingServerEndsItsAttempt_data();
+    void tricklingServerEndsItsAttempt();
     void linkInPlaceOfTheFileIsLeftAlone();
     void unopenableFileFails();
     void negativeSizeIsRefused();
@@ -348,6 +360,135 @@ void TstSDownloader::repeatedAnswersWaitBeforeTheNextTry() {
     d->Stop(true);
     QVERIFY(UntilFinal());
     QCOMPARE(Final()->code, int(SDownloader::Ended));
+}
+
+void TstSDownloader::refusedAnswersAreLetGoAtOnce_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::newRow("an absurd length") << QByteArray("{'rules': [{'host': 'dl', 'length': 99999999999999, "
+                                                    "'endless': true}]}");
+    QTest::newRow("a body without end") << QByteArray("{'rules': [{'host': 'dl', 'endless': true}]}");
+    QTest::newRow("a refusal without end")
+        << QByteArray("{'rules': [{'host': 'dl', 'status': 400, 'endless': true}]}");
+}
+
+// Answers that are refused while they still pour in: each is let go at once, so nothing goes on
+// reading them while the next try waits, and the process stays the size it was.
+void TstSDownloader::refusedAnswersAreLetGoAtOnce() {
+    QFETCH(QByteArray, script);
+    d->SetRetryPause(300);
+    Script(script);
+    if (!memory::ResetPeak())
+        QSKIP("the kernel does not reset the peak resident size here");
+    const qint64 before = memory::PeakKb();
+    QVERIFY(before > 0);
+    Start(Local(), kSize);
+    // Events run without the test library's naps between them, so the simulator sends at full speed.
+    QVERIFY(timing::Until([this] { return Delivery().size() >= 5 || Final(); }, 30000));
+    const qint64 grown = memory::PeakKb() - before;
+    qInfo("grew by %lld KiB over %d answers", grown, int(Delivery().size()));
+    QVERIFY(Final() == nullptr);
+    d->Stop(true);
+    QVERIFY(UntilFinal());
+    QVERIFY2(grown < kFlatKb, qPrintable(QStringLiteral("grew by %1 KiB").arg(grown)));
+    QVERIFY(served.startsWith(ReadAll(Local())));
+}
+
+void TstSDownloader::failingServerIsPacedNotFlooded_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("at_once"); // requests before the first pause
+    // The server's file changed, says every answer: the file is emptied and asked for anew.
+    QTest::newRow("400 every time") << QByteArray("{'rules': [{'host': 'dl', 'status': 400}]}") << 2;
+    QTest::newRow("a wrong range every time")
+        << QByteArray("{'rules': [{'host': 'dl', 'partial': true, 'range_shift': 4096}]}") << 1;
+    QTest::newRow("a redirect every time") << QByteArray("{'rules': [{'host': 'dl', 'status': 303}]}") << 2;
+}
+
+// A server that fails every request: the first failure is tried again at once where that is the
+// rule, every further one only after the pause, however fast the server answers.
+void TstSDownloader::failingServerIsPacedNotFlooded() {
+    QFETCH(QByteArray, script);
+    QFETCH(int, at_once);
+    constexpr int pause = 500;
+    d->SetRetryPause(pause);
+    QVERIFY(files::WriteAll(Local(), served.left(kSize / 2)));
+    Script(script);
+    QElapsedTimer clock;
+    clock.start();
+    Start(Local(), kSize);
+    QTest::qWait(3000);
+    const int requests = Delivery().size();
+    const qint64 elapsed = clock.elapsed();
+    d->Stop(true);
+    QVERIFY(UntilFinal());
+    QCOMPARE(Final()->code, int(SDownloader::Ended));
+    // One more than the pauses allow: a request may be on its way as the count is taken.
+    const int most = at_once + static_cast<int>(elapsed / pause) + 1;
+    qInfo("%d requests in %lld ms, at most %d", requests, elapsed, most);
+    QVERIFY2(requests >= at_once + 1 && requests <= most,
+             qPrintable(QStringLiteral("%1 requests in %2 ms").arg(requests).arg(elapsed)));
+    QVERIFY(served.startsWith(ReadAll(Local())));
+}
+
+void TstSDownloader::partialAnswerMustStartWhereTheFileEnds_data() {
+    QTest::addColumn<int>("shift"); // of the answer's range from the byte asked for
+    QTest::newRow("the asked range") << 0;
+    QTest::newRow("a range that starts before") << -1000;
+    QTest::newRow("a range that starts after") << 1000;
+}
+
+// A 206 is the rest of the file only when its range starts where the file ends; any other range
+// writes nothing, and the file stays what it was, byte for byte.
+void TstSDownloader::partialAnswerMustStartWhereTheFileEnds() {
+    QFETCH(int, shift);
+    const int have = kSize / 3;
+    QVERIFY(files::WriteAll(Local(), served.left(have)));
+    Script(QStringLiteral("{'rules': [{'host': 'dl', 'partial': true, 'range_shift': %1}]}")
+               .arg(shift)
+               .toUtf8());
+    Start(Local(), kSize);
+    if (shift == 0) {
+        QVERIFY(UntilFinal());
+        QCOMPARE(Final()->code, int(SDownloader::Ended));
+        QCOMPARE(Hash(ReadAll(Local())), Hash(served));
+        QCOMPARE(Delivery().size(), 1);
+        return;
+    }
+    QVERIFY(QTest::qWaitFor([this] { return Delivery().size() >= 3 || Final(); }, Scaled(20000)));
+    QVERIFY(Final() == nullptr);
+    d->Stop(true);
+    QVERIFY(UntilFinal());
+    QCOMPARE(Final()->code, int(SDownloader::Ended));
+    QCOMPARE(Hash(ReadAll(Local())), Hash(served.left(have)));
+    for (const remote::Request& r : Delivery())
+        QCOMPARE(r.Query("bytes"), QString::number(have));
+}
+
+void TstSDownloader::tricklingServerEndsItsAttempt_data() {
+    QTest::addColumn<int>("throttle"); // bytes per second of the first answer
+    QTest::addColumn<int>("requests");
+    // The window is a second here: 1 KiB a second is the least a transfer must move.
+    QTest::newRow("slower than the least") << 200 << 2;
+    QTest::newRow("faster than the least") << 3000 << 1;
+}
+
+// A server that trickles its answer keeps Qt's time-out from ever running out; below the least
+// rate the attempt ends all the same, and the next try fetches the rest.
+void TstSDownloader::tricklingServerEndsItsAttempt() {
+    QFETCH(int, throttle);
+    QFETCH(int, requests);
+    d->SetRateWindow(1000);
+    const int have = kSize - 6000;
+    QVERIFY(files::WriteAll(Local(), served.left(have)));
+    Script(QStringLiteral("{'rules': [{'host': 'dl0', 'throttle': %1, 'count': 1}]}").arg(throttle).toUtf8());
+    Start(Local(), kSize);
+    QVERIFY(UntilFinal(20000));
+    QCOMPARE(Final()->code, int(SDownloader::Ended));
+    QCOMPARE(Hash(ReadAll(Local())), Hash(served));
+    const QVector<remote::Request> got = Delivery();
+    QCOMPARE(got.size(), requests);
+    // What the trickle brought stays: the next try asks for what comes after it.
+    if (requests > 1)
+        QVERIFY(got[1].Query("bytes").toInt() > have);
 }
 
 // A symbolic link in place of the queued file, pointing outside the course: the downloader refuses

@@ -20,6 +20,7 @@
 #include "playback/Downloader.h"
 #include "playback/Player.h"
 #include "support/MediaFixtures.h"
+#include "support/Memory.h"
 #include "support/Timing.h"
 #include "support/Volume.h"
 
@@ -42,6 +43,23 @@ QList<int> BytesOf(const QVector<remote::Request>& requests) {
 bool Waiting(const Rig::Load& l) {
     return l.fraction < 1;
 }
+
+// The most requests a server failing every one can get in `ms` from a downloader with `servers`
+// servers: the first failure is asked again at once, every further one after the pause of its
+// round; one more may be on its way as they are counted.
+int MostRequests(qint64 ms, int servers) {
+    int requests = 2;
+    for (qint64 waited = 0;; requests++) {
+        waited += Downloader::PauseMs(requests / (2 * servers));
+        if (waited > ms)
+            break;
+    }
+    return requests + 1;
+}
+
+// What the process may grow by while the downloader goes through answers it refuses: far below
+// what an answer read on at loopback speed brings in a single pause.
+constexpr qint64 kFlatKb = 48 * 1024;
 
 } // namespace
 
@@ -70,6 +88,12 @@ private slots:
     void negativeSizeIsRefused();
     void answerIgnoringBytesIsNotWritten();
     void answerLongerThanTheMediumIsNotWritten();
+    void refusedAnswersAreLetGoAtOnce_data();
+    void refusedAnswersAreLetGoAtOnce();
+    void failingServerIsPacedNotFlooded();
+    void partialAnswerMustStartWhereTheFileEnds_data();
+    void partialAnswerMustStartWhereTheFileEnds();
+    void tricklingServerEndsItsAttempt();
     void linkInPlaceOfTheMediumIsRefused();
     void diskFaults_data();
     void diskFaults();
@@ -112,6 +136,7 @@ void TstProgressive::init() {
 void TstProgressive::cleanup() {
     QVERIFY(rig->StopAndSettle());
     rig->SetFolder(QString());
+    rig->D().GetDownloader()->SetRateWindow(transfer::WindowMs);
 }
 
 // ---- the rules on their own ----
@@ -438,6 +463,112 @@ void TstProgressive::answerLongerThanTheMediumIsNotWritten() {
     QVERIFY(rig->StopAndSettle());
     QCOMPARE(local(), qint64(0));
     QCOMPARE(BytesOf(rig->Delivery()).mid(0, 3), (QList<int>{0, 0, 0}));
+}
+
+void TstProgressive::refusedAnswersAreLetGoAtOnce_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::newRow("an absurd length") << QByteArray("{'rules': [{'host': 'dl', 'length': 99999999999999, "
+                                                    "'endless': true}]}");
+    QTest::newRow("a refusal without end")
+        << QByteArray("{'rules': [{'host': 'dl', 'status': 404, 'endless': true}]}");
+}
+
+// Answers that are refused while they still pour in: each is let go at once, so nothing goes on
+// reading them while the next try waits, and the process stays the size it was.
+void TstProgressive::refusedAnswersAreLetGoAtOnce() {
+    QFETCH(QByteArray, script);
+    QVERIFY(rig->Publish(small));
+    rig->Script(script);
+    if (!memory::ResetPeak())
+        QSKIP("the kernel does not reset the peak resident size here");
+    const qint64 before = memory::PeakKb();
+    QVERIFY(before > 0);
+    rig->Play(1, smallBytes.size());
+    QVERIFY(rig->Until([&] { return rig->Delivery().size() >= 8 || !rig->failures.empty(); }, 60000));
+    const qint64 grown = memory::PeakKb() - before;
+    qInfo("grew by %lld KiB over %d answers", grown, int(rig->Delivery().size()));
+    QVERIFY(rig->failures.empty());
+    QVERIFY(rig->StopAndSettle());
+    QVERIFY2(grown < kFlatKb, qPrintable(QStringLiteral("grew by %1 KiB").arg(grown)));
+    QCOMPARE(QFileInfo(rig->LocalPath()).size(), qint64(0));
+}
+
+// The server's file changed, says every answer (500): the medium is emptied and asked for anew,
+// the first time at once, every further time only after the pause of its round.
+void TstProgressive::failingServerIsPacedNotFlooded() {
+    QVERIFY(rig->Publish(small));
+    QVERIFY(rig->WriteLocal(smallBytes.left(smallBytes.size() / 2)));
+    rig->Script("{'rules': [{'host': 'dl', 'status': 500}]}");
+    QElapsedTimer clock;
+    clock.start();
+    rig->Play(1, smallBytes.size());
+    rig->Until([] { return false; }, 3000);
+    const int requests = rig->Delivery().size();
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY(rig->failures.empty());
+    QVERIFY(rig->StopAndSettle());
+    const int most = MostRequests(elapsed, 1);
+    qInfo("%d requests in %lld ms, at most %d", requests, elapsed, most);
+    QVERIFY2(requests >= 3 && requests <= most,
+             qPrintable(QStringLiteral("%1 requests in %2 ms").arg(requests).arg(elapsed)));
+    const QList<int> bytes = BytesOf(rig->Delivery());
+    QCOMPARE(bytes.value(0), smallBytes.size() / 2);
+    for (int i = 1; i < bytes.size(); i++)
+        QCOMPARE(bytes[i], 0);
+}
+
+void TstProgressive::partialAnswerMustStartWhereTheFileEnds_data() {
+    QTest::addColumn<int>("shift"); // of the answer's range from the byte asked for
+    QTest::newRow("the asked range") << 0;
+    QTest::newRow("a range that starts before") << -1000;
+    QTest::newRow("a range that starts after") << 1000;
+}
+
+// A 206 is the rest of the medium only when its range starts where the file ends; any other range
+// writes nothing, and the file stays what it was, byte for byte, until a right answer comes.
+void TstProgressive::partialAnswerMustStartWhereTheFileEnds() {
+    QFETCH(int, shift);
+    QVERIFY(rig->Publish(small));
+    const int length = smallBytes.size() * 2 / 5;
+    QVERIFY(rig->WriteLocal(smallBytes.left(length)));
+    rig->Script(QStringLiteral("{'rules': [{'host': 'dl', 'partial': true, 'range_shift': %1}]}")
+                    .arg(shift)
+                    .toUtf8());
+    rig->Play(1, smallBytes.size());
+    if (shift == 0) {
+        QVERIFY(rig->UntilEnd(60000));
+        QVERIFY(rig->failures.empty());
+        QVERIFY(rig->StopAndSettle());
+        QCOMPARE(FileHash(rig->LocalPath()), FileHash(small));
+        QCOMPARE(rig->Delivery().size(), 1);
+        return;
+    }
+    QVERIFY(rig->Until([&] { return rig->Delivery().size() >= 3 || !rig->failures.empty(); }, 30000));
+    QVERIFY(rig->failures.empty());
+    QVERIFY(rig->StopAndSettle());
+    QCOMPARE(ReadAll(rig->LocalPath()), smallBytes.left(length));
+    for (const int bytes : BytesOf(rig->Delivery()))
+        QCOMPARE(bytes, length);
+}
+
+// A server that trickles its answer keeps Qt's time-out from ever running out; below the least
+// rate (1 KiB in a window of a second here) the attempt ends all the same, and the next host
+// fetches the rest after what the trickle brought.
+void TstProgressive::tricklingServerEndsItsAttempt() {
+    QVERIFY(rig->Publish(small));
+    const int length = smallBytes.size() * 2 / 5;
+    QVERIFY(rig->WriteLocal(smallBytes.left(length)));
+    rig->D().GetDownloader()->SetRateWindow(1000);
+    rig->Script("{'rules': [{'host': 'dl', 'throttle': 200, 'count': 1}]}");
+    rig->Play(1, smallBytes.size());
+    QVERIFY(rig->UntilEnd(30000));
+    QVERIFY(rig->failures.empty());
+    QVERIFY(rig->StopAndSettle());
+    QCOMPARE(FileHash(rig->LocalPath()), FileHash(small));
+    const QList<int> bytes = BytesOf(rig->Delivery());
+    QCOMPARE(bytes.size(), 2);
+    QCOMPARE(bytes[0], length);
+    QVERIFY(bytes[1] > length);
 }
 
 // A symbolic link in place of the medium's file, pointing at a file outside the course: the run
