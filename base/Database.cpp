@@ -167,13 +167,14 @@ bool Database::Open() {
     readOnly = false;
     if (!db.open())
         return false;
+    QSqlQuery q(db);
+    // First, so that the probe's commit to an existing log does not wait for the disk either.
+    const bool unsynced = q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     if (ProbeWrite(db) == Probe::Refused) {
         readOnly = OpenReadOnly(db, FilePath());
         return readOnly;
     }
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
-        !q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
+    if (!unsynced || !q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
         qWarning("Database: the write-ahead log could not be turned on; commits wait for the disk");
     return true;
 }
