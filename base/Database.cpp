@@ -34,6 +34,7 @@ const char* const kCreate[] = {
 };
 
 const char kOldConnection[] = "kx4";
+const char kFileName[] = "kx5.db";
 
 // The files SQLite keeps beside the library, named after it: they belong to it and go with it.
 const char* const kSidecars[] = {"-wal", "-shm", "-journal"};
@@ -98,7 +99,9 @@ void RemoveWithSidecars(const QString& file) {
 
 // A kept library's name: the prefix, the time, and a number when one second saw two.
 const QRegularExpression& KeptName() {
-    static const QRegularExpression name(QStringLiteral("^kx5\\.db\\.broken-(\\d{8}-\\d{6})(?:-(\\d+))?$"));
+    static const QRegularExpression name(QLatin1Char('^') +
+                                         QRegularExpression::escape(Database::AsidePrefix()) +
+                                         QStringLiteral("(\\d{8}-\\d{6})(?:-(\\d+))?$"));
     return name;
 }
 
@@ -143,7 +146,7 @@ QString Database::DataDir() {
 }
 
 QString Database::FilePath() {
-    return DataDir() + QStringLiteral("/kx5.db");
+    return DataDir() + QLatin1Char('/') + QLatin1String(kFileName);
 }
 
 bool Database::MakeDataDir(const QString& dir) {
@@ -224,7 +227,7 @@ void Database::Remove() {
 }
 
 QString Database::AsidePrefix() {
-    return QStringLiteral("kx5.db.broken-");
+    return QLatin1String(kFileName) + QStringLiteral(".broken-");
 }
 
 QString Database::SetAside(const QDateTime& at) {
