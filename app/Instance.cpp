@@ -9,12 +9,15 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -32,19 +35,21 @@ bool Private(const QString& dir) {
            st.st_uid == ::geteuid() && (st.st_mode & OthersBits) == 0;
 }
 
-// The session's runtime folder; without one, a folder of our own in the temporary folder, made
-// owner-only. Empty when the folder at hand is not ours alone (another user made it first).
-QString SocketFolder() {
+// The session's runtime folder when it names one that is ours alone; without one, the library's
+// data folder, which the database makes owner-only. Never a folder of a name we choose in the
+// shared temporary folder: another user could make it first and keep every later start from
+// handing over. Empty when neither is ours alone.
+QString SocketFolder(const QString& dataFolder) {
     // Asked only when the session names one: without, Qt warns on every start and makes a
     // folder of its own choosing.
-    QString dir = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
-                      ? QString()
-                      : QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) {
-        dir = QDir::tempPath() + QStringLiteral("/tarnelplayer-") + QString::number(::geteuid());
-        ::mkdir(QFile::encodeName(dir).constData(), S_IRWXU); // an existing one is checked below
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (Private(runtime))
+            return runtime;
     }
-    return Private(dir) ? dir : QString();
+    // The folder itself, where it is reached through a link of the user's own.
+    const QString data = QFileInfo(dataFolder).canonicalFilePath();
+    return !data.isEmpty() && Private(data) ? data : QString();
 }
 
 // Whether the process at the other end of a connected local socket runs as this user.
@@ -62,16 +67,70 @@ bool OurSocket(const QString& path) {
            st.st_uid == ::geteuid();
 }
 
+// The longest path a local socket's address holds, without its terminating zero.
+constexpr int SocketPathMax = int(sizeof(sockaddr_un::sun_path)) - 1;
+
 } // namespace
 
-Instance::Instance(const QString& folder) : folder(folder) {}
+// A socket's path as bind and connect take it. A data folder deep enough that its socket's path
+// passes what an address holds is reached through a descriptor of the folder, open while the
+// address is in use: /proc/self/fd/N/instance.socket is the same file by a short path. The socket
+// stays in the owner-only folder; any short place outside it (a folder in the temporary folder,
+// a name in the abstract namespace) is one another user could take first. Without /proc the
+// socket cannot be made or reached, and the lock alone keeps a second start off the library.
+class Instance::Address {
+public:
+    explicit Address(const QString& path) {
+        if (path.isEmpty() || QFile::encodeName(path).size() <= SocketPathMax) {
+            reach = path;
+            return;
+        }
+        const QFileInfo socket(path);
+        folderFd = ::open(QFile::encodeName(socket.path()).constData(),
+                          O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // The folder opened is the one that was checked: still ours alone.
+        struct stat st {};
+        if (folderFd < 0 || ::fstat(folderFd, &st) != 0 || st.st_uid != ::geteuid() ||
+            (st.st_mode & OthersBits))
+            return;
+        const QString shortPath = QStringLiteral("/proc/self/fd/%1/").arg(folderFd) + socket.fileName();
+        if (QFile::encodeName(shortPath).size() <= SocketPathMax)
+            reach = shortPath;
+    }
+    ~Address() {
+        if (folderFd >= 0)
+            ::close(folderFd);
+    }
+    Address(const Address&) = delete;
+    Address& operator=(const Address&) = delete;
 
-Instance::~Instance() = default;
+    // Empty when the socket cannot be reached.
+    const QString& Path() const { return reach; }
+
+private:
+    int folderFd = -1;
+    QString reach;
+};
+
+Instance::Instance(const QString& folder) : folder(folder) {
+    gathering.setSingleShot(true);
+    gathering.setInterval(GatherMs);
+    connect(&gathering, &QTimer::timeout, this, &Instance::Pass);
+}
+
+Instance::~Instance() {
+    // The server removes its socket by the address's path as it goes, which may name the
+    // address's descriptor of the folder: before that closes.
+    delete server;
+}
 
 QString Instance::SocketPath(const QString& dir) {
-    const QString socketFolder = SocketFolder();
+    const QString socketFolder = SocketFolder(dir);
     if (socketFolder.isEmpty())
         return QString();
+    // The data folder is this library's alone; the runtime folder holds one socket per library.
+    if (socketFolder == QFileInfo(dir).canonicalFilePath())
+        return socketFolder + QStringLiteral("/instance.socket");
     const QByteArray key = QFileInfo(dir).absoluteFilePath().toUtf8();
     return socketFolder + QStringLiteral("/tarnelplayer-") +
            QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
@@ -87,7 +146,8 @@ bool Instance::Claim() {
         // and explains that; only a lock held by a live process means another instance.
         return lock->error() != QLockFile::LockFailedError;
     }
-    const QString path = SocketPath(folder);
+    address = std::make_unique<Address>(SocketPath(folder));
+    const QString path = address->Path();
     if (path.isEmpty()) {
         // The lock still keeps a second instance off the database; it only cannot hand over.
         qWarning("instance socket: no folder of this user's own to put it in");
@@ -112,16 +172,23 @@ void Instance::Release() {
 
 void Instance::Accept() {
     accepting = true;
-    const QStringList early = std::exchange(waiting, QStringList());
-    for (const QString& license : early)
-        emit Asked(license);
+    Pass();
+}
+
+void Instance::Pass() {
+    if (!waiting.isEmpty())
+        emit Asked(std::exchange(waiting, QStringList()));
 }
 
 void Instance::Take(const QString& license) {
-    if (accepting)
-        emit Asked(license);
-    else
-        waiting << license;
+    waiting << license;
+    if (accepting && !gathering.isActive())
+        gathering.start();
+}
+
+void Instance::Drop(QLocalSocket* socket) {
+    socket->abort();
+    socket->deleteLater();
 }
 
 void Instance::Read() {
@@ -129,27 +196,48 @@ void Instance::Read() {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!SameUser(socket->socketDescriptor())) {
             qWarning("instance socket: a process of another user was turned away");
-            socket->abort();
-            socket->deleteLater();
+            Drop(socket);
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > MaxMessage)
-                    socket->abort();
-                return;
-            }
-            const QString license =
-                QString::fromUtf8(QByteArray::fromPercentEncoding(socket->readLine(MaxMessage).trimmed()));
-            socket->write(Ack);
-            socket->flush();
-            Take(license);
+        if (connections >= MaxConnections) {
+            qWarning("instance socket: %d connections wait already; one more was closed", MaxConnections);
+            Drop(socket);
+            continue;
+        }
+        ++connections;
+        connect(socket, &QObject::destroyed, this, [this] { --connections; });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Answer(socket); });
+        // Counted from the connection, not from its last byte: a line trickled in a byte at a time
+        // holds a place no longer. A line that came while the event loop was busy is still taken.
+        QTimer::singleShot(IdleMs, socket, [this, socket] {
+            if (!Answer(socket))
+                Drop(socket);
         });
     }
 }
 
+bool Instance::Answer(QLocalSocket* socket) {
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > MaxMessage)
+            Drop(socket);
+        return false;
+    }
+    // Unanswered, the other start says it could not hand over, rather than a hand-over lost.
+    if (waiting.size() >= MaxWaiting) {
+        Drop(socket);
+        return true;
+    }
+    const QString license =
+        QString::fromUtf8(QByteArray::fromPercentEncoding(socket->readLine(MaxMessage).trimmed()));
+    socket->write(Ack);
+    socket->flush();
+    Take(license);
+    return true;
+}
+
 bool Instance::HandOver(const QString& license) const {
-    const QString path = SocketPath(folder);
+    const Address address(SocketPath(folder));
+    const QString& path = address.Path();
     // A socket someone else put there would learn which file this start was given.
     if (path.isEmpty() || !OurSocket(path))
         return false;

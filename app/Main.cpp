@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QTranslator>
@@ -143,6 +144,75 @@ void TellReadOnly() {
     Tell(QCoreApplication::translate("Main", "Library Read Only %1.").arg(bidi::Ltr(folder)),
          "Continue Read Only");
 }
+
+// What other starts hand over, a batch at a time (`Instance::Asked`): the window comes forward,
+// each license is imported, and the files that could not be are named in one dialog, each with
+// what is wrong with it. Failures of a later batch join that dialog while it is open, so a person
+// who opened many files at once closes one dialog, not one for each.
+class HandOvers {
+public:
+    explicit HandOvers(Win& win) : win(win) {}
+
+    void Take(const QStringList& licenses) {
+        ComeForward();
+        QStringList failed;
+        bool imported = false;
+        for (const QString& license : licenses) {
+            if (license.isEmpty())
+                continue; // only the wish to see the window
+            const QString error = License::Import(license);
+            if (error.isEmpty())
+                imported = true;
+            else
+                failed << Failure(license, error);
+        }
+        if (imported)
+            win.Side()->Imported();
+        if (!failed.isEmpty())
+            Tell(failed);
+    }
+
+private:
+    // The files the dialog names at most; the rest are an ellipsis, and the dialog still fits.
+    static constexpr int MaxListed = 8;
+
+    void ComeForward() {
+        win.setWindowState(win.windowState() & ~Qt::WindowMinimized);
+        win.show();
+        win.raise();
+        win.activateWindow();
+    }
+
+    static QString Failure(const QString& license, const QString& error) {
+        return QStringLiteral("<div><b>") + bidi::Ltr(QFileInfo(license).fileName().toHtmlEscaped()) +
+               QStringLiteral("</b></div><div>") + error.toHtmlEscaped() + QStringLiteral("</div>");
+    }
+
+    void Tell(const QStringList& failed) {
+        const bool open = dialog && dialog->isVisible();
+        if (!open) {
+            if (dialog)
+                dialog->deleteLater(); // closed without its button
+            failures.clear();
+        }
+        failures += failed;
+        QString text = failures.mid(0, MaxListed).join(QString());
+        if (failures.size() > MaxListed)
+            text += QStringLiteral("<div>&#8230;</div>");
+        if (open) {
+            dialog->Message(text, false);
+            return;
+        }
+        dialog = new WDialog(&win);
+        dialog->Button(QCoreApplication::translate("Main", "OK"))->Message(text);
+        Hooks::DialogOpened(dialog);
+    }
+
+    Win& win;
+    // The dialog of the failures so far, while it is there, and what it lists.
+    QPointer<WDialog> dialog;
+    QStringList failures;
+};
 
 } // namespace
 
@@ -270,15 +340,10 @@ int Run(int argc, char** argv) {
         Win win;
         if (!imported.isEmpty())
             (new WDialog(&win))->Button(QCoreApplication::translate("Main", "OK"))->Message(imported);
-        // Another start's license, or only its wish to see the window.
-        QObject::connect(&instance, &Instance::Asked, &win, [&win](const QString& license) {
-            win.setWindowState(win.windowState() & ~Qt::WindowMinimized);
-            win.show();
-            win.raise();
-            win.activateWindow();
-            if (!license.isEmpty())
-                win.Side()->Import(license);
-        });
+        // Other starts' licenses, or only their wish to see the window.
+        HandOvers handOvers(win);
+        QObject::connect(&instance, &Instance::Asked, &win,
+                         [&handOvers](const QStringList& licenses) { handOvers.Take(licenses); });
         // Hand-overs that came while the language was chosen or the window was built.
         instance.Accept();
         Hooks::WindowUp(&win);

@@ -152,10 +152,14 @@ bool WSide::Import(const QString& path) {
         (new WDialog(this))->Button(tr("OK"))->Message(error.toHtmlEscaped());
         return false;
     }
+    Imported();
+    return true;
+}
+
+void WSide::Imported() {
     // Rebuilding the list now would take the panel from the course that is open or opening.
     if (course->isHidden() && isEnabled())
         Home();
     else
         (new WDialog(this))->Button(tr("OK"))->Message(tr("Import Later."));
-    return true;
 }

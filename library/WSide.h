@@ -33,6 +33,8 @@ public:
     // and changes nothing. On success the list is rebuilt, unless a course is open or opening:
     // then a note says where the new courses will appear. Returns whether the import worked.
     bool Import(const QString& path);
+    // What a license imported elsewhere leads to, as after `Import`: the list rebuilt, or the note.
+    void Imported();
 
     // Install the real download list and settings pages in place of the empty ones the panel
     // starts with; the panel owns them. A page that is a WPane gets its back button wired to Home.

@@ -21,11 +21,14 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 #include <QtTest>
 
 #include <cstring>
 #include <grp.h>
+#include <memory>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -33,6 +36,8 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -249,6 +254,34 @@ bool StartLingering(QProcess& p, const QString& data) {
     QProcessEnvironment env = Environment(data, "en_GB.UTF-8");
     env.insert("TARNEL_TEST_LINGER_MS", QString::number(timing::Scaled(60000)));
     return StartAndWaitForAnswer(p, Program(), env);
+}
+
+// Sends each of `files` on a connection of its own to the instance socket at `path`, every line out
+// before any answer is read, as starts that hand over together do; how many were acknowledged.
+int HandedOverTogether(const QString& path, const QStringList& files) {
+    std::vector<std::unique_ptr<QLocalSocket>> sockets;
+    for (const QString& file : files) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(path);
+        if (!socket->waitForConnected(timing::Scaled(5000)))
+            return -1;
+        socket->write(QUrl::toPercentEncoding(file) + '\n');
+        socket->flush();
+        sockets.push_back(std::move(socket));
+    }
+    int acknowledged = 0;
+    for (const auto& socket : sockets) {
+        while (socket->bytesAvailable() < 3 && socket->waitForReadyRead(timing::Scaled(10000))) {
+        }
+        acknowledged += socket->readAll() == "ok\n" ? 1 : 0;
+    }
+    return acknowledged;
+}
+
+// The instance socket of the library in `data`, as a start with this test's runtime folder finds it.
+QString SocketOf(const QString& data) {
+    qputenv("XDG_RUNTIME_DIR", RuntimeDir().toLocal8Bit());
+    return Instance::SocketPath(data);
 }
 
 } // namespace
@@ -716,20 +749,41 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(dir.path() + "/share/course-player"));
     }
 
-    // The socket a second start talks to is in the session's runtime folder, which only this user
-    // can enter, and is its owner's alone; the shared temporary folder holds none.
-    // Without a runtime folder the program makes one of its own, owner-only.
-    void instanceSocketIsInTheRuntimeFolder_data() {
+    // The socket a second start talks to is in a folder only this user can enter, and is its owner's
+    // alone; the shared temporary folder holds none. Without the session's runtime folder it is in
+    // the library's own folder, so that another user who makes a folder of a name the program would
+    // choose in the temporary folder, first, keeps no start from handing over. A data folder too
+    // deep for a socket's address hands over all the same.
+    void instanceSocketIsInAFolderOfTheUsersOwn_data() {
         QTest::addColumn<bool>("session");
-        QTest::newRow("the session's") << true;
-        QTest::newRow("none: one of our own") << false;
+        QTest::addColumn<bool>("squatted");
+        QTest::addColumn<int>("depth"); // bytes of folder names between the test's folder and the data
+        QTest::newRow("the session's") << true << false << 0;
+        QTest::newRow("none: the data folder") << false << false << 0;
+        QTest::newRow("none: another user's folder in the temporary folder") << false << true << 0;
+        QTest::newRow("none: a data folder deeper than an address holds") << false << false << 120;
+        QTest::newRow("the session's, a deep data folder") << true << false << 120;
     }
-    void instanceSocketIsInTheRuntimeFolder() {
+    void instanceSocketIsInAFolderOfTheUsersOwn() {
         QFETCH(bool, session);
+        QFETCH(bool, squatted);
+        QFETCH(int, depth);
+        const QString squat = TempDir() + "/tarnelplayer-" + QString::number(::geteuid());
+        if (squatted) {
+            if (::geteuid() != 0)
+                QSKIP("making a folder another user's takes root");
+            QVERIFY(QDir().mkpath(squat));
+            QVERIFY(::chmod(QFile::encodeName(squat).constData(), 0777) == 0);
+            QVERIFY(::chown(QFile::encodeName(squat).constData(), 65534, 65534) == 0);
+        }
+        const auto unsquat = qScopeGuard([&] { QDir(squat).removeRecursively(); });
         QTemporaryDir dir;
-        const QString data = dir.path() + "/data";
-        const QString folder =
-            session ? RuntimeDir() : TempDir() + "/tarnelplayer-" + QString::number(::geteuid());
+        QString data = dir.path();
+        for (int left = depth; left > 0; left -= 60)
+            data += "/" + QString(qMin(left, 60), 'd');
+        data += "/data";
+        QVERIFY(QFile::encodeName(data + "/instance.socket").size() > (depth ? 107 : 0));
+        const QString folder = session ? RuntimeDir() : data;
         QProcessEnvironment env = Environment(data, "en_GB.UTF-8");
         if (!session)
             env.remove("XDG_RUNTIME_DIR");
@@ -739,26 +793,107 @@ private Q_SLOTS:
         p.start(Program(), QStringList());
         QVERIFY(p.waitForStarted());
         QVERIFY(timing::Until([&] { return QFileInfo::exists(data + "/instance.lock"); }, 20000));
-        QVERIFY(timing::Until([&] { return HandedOver(env); }, 30000));
+        const bool handed = timing::Until([&] { return HandedOver(env); }, 30000);
         const QMap<QString, bool> sockets = Sockets(folder);
         const QMap<QString, bool> shared = Sockets(TempDir());
         p.kill();
         p.waitForFinished();
+        QVERIFY(handed);
         QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFile::Permissions());
         QCOMPARE(QFileInfo(folder).ownerId(), ::geteuid());
         if (session)
             qputenv("XDG_RUNTIME_DIR", RuntimeDir().toLocal8Bit());
         else
             qunsetenv("XDG_RUNTIME_DIR");
-        const QByteArray tmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", TempDir().toLocal8Bit());
         const QString path = Instance::SocketPath(data);
-        qputenv("TMPDIR", tmp);
         qputenv("XDG_RUNTIME_DIR", RuntimeDir().toLocal8Bit());
         QCOMPARE(QFileInfo(path).path(), folder);
         QVERIFY2(sockets.contains(QFileInfo(path).fileName()), qPrintable(sockets.keys().join(' ')));
         QVERIFY(sockets.value(QFileInfo(path).fileName()));
         QVERIFY2(shared.isEmpty(), qPrintable(shared.keys().join(' ')));
+    }
+
+    // A connection that says nothing, or trickles its line a byte at a time, holds its place only a
+    // few seconds; no more than a few are held at once, and one past them is closed as it comes.
+    // Once they are gone, a start hands over as ever.
+    void instanceDropsIdleConnectionsAndCapsThem() {
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/data";
+        QProcess p;
+        QVERIFY(StartLingering(p, data));
+        const QString path = SocketOf(data);
+        constexpr int kPast = 3;
+        std::vector<std::unique_ptr<QLocalSocket>> held;
+        for (int i = 0; i < Instance::MaxConnections + kPast; ++i) {
+            held.push_back(std::make_unique<QLocalSocket>());
+            held.back()->connectToServer(path);
+            QVERIFY(held.back()->waitForConnected(timing::Scaled(5000)));
+        }
+        QTimer trickle;
+        connect(&trickle, &QTimer::timeout, this, [&] { held.front()->write("a"); });
+        trickle.start(Instance::IdleMs / 10);
+        const auto closed = [&](int from, int to) {
+            for (int i = from; i < to; ++i)
+                if (held[size_t(i)]->state() == QLocalSocket::ConnectedState)
+                    return false;
+            return true;
+        };
+        const int all = Instance::MaxConnections + kPast;
+        QVERIFY(timing::Until([&] { return closed(Instance::MaxConnections, all); }, 10000));
+        for (int i = 0; i < Instance::MaxConnections; ++i)
+            QVERIFY2(held[size_t(i)]->state() == QLocalSocket::ConnectedState,
+                     qPrintable(QString::number(i)));
+        QVERIFY(timing::Until([&] { return closed(0, Instance::MaxConnections); }, Instance::IdleMs + 20000));
+        trickle.stop();
+        QVERIFY(HandedOver(data));
+        p.kill();
+        p.waitForFinished();
+    }
+
+    // Hand-overs that fail together (a file gone, one that is no license, a damaged one) are said in
+    // one dialog naming each file with what is wrong with it; a good one among them is imported. A
+    // failure that comes while that dialog is open joins it: still one dialog.
+    void badHandOversTogetherShareOneDialog() {
+        QTemporaryDir dir;
+        const QString data = dir.path() + "/data";
+        const QString good = dir.path() + "/good.license";
+        const QString missing = dir.path() + "/missing.license";
+        const QString notes = dir.path() + "/notes.license";
+        const QString damaged = dir.path() + "/damaged.license";
+        QVERIFY(WriteLicense(good));
+        for (const auto& [file, bytes] :
+             {std::pair<QString, QByteArray>{notes, "some notes, not a license"},
+              {damaged, R"({"lid": "64b7f3a2c91e4d0012ab34cd", "courses": []})"}}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        QCOMPARE(Start(data, "en_GB.UTF-8").status, 0); // the first run asks the language
+        QProcessEnvironment env = Environment(data, "en_GB.UTF-8");
+        env.insert("TARNEL_TEST_LINGER_MS", QString::number(timing::Scaled(8000)));
+        QProcess first;
+        QVERIFY(StartAndWaitForAnswer(first, Program(), env));
+        QCOMPARE(HandedOverTogether(SocketOf(data), {missing, notes, good, damaged}), 4);
+        QByteArray out;
+        QVERIFY(timing::Until(
+            [&] {
+                out += first.readAllStandardOutput();
+                return out.contains("buttons: OK");
+            },
+            20000));
+        QVERIFY(HandedOver(Environment(data, "en_GB.UTF-8"), Program(), {notes}));
+        QVERIFY(first.waitForFinished(timing::Scaled(60000)));
+        out += first.readAllStandardOutput();
+        QCOMPARE(first.exitCode(), 0);
+        const QString said = QString::fromUtf8(out);
+        QCOMPARE(said.count("dialog:"), 1);
+        const QString one = "<div><b>\u200E%1\u200E</b></div><div>%2</div>";
+        const QString expected =
+            one.arg("missing.license",
+                    "The license file could not be opened: \u200ENo such file or directory\u200E") +
+            one.arg("notes.license", "This file is not a course license.") +
+            one.arg("damaged.license", "This course license is damaged or incomplete.");
+        QVERIFY2(said.contains("dialog: <div>" + expected + "</div>\nbuttons: OK\n"), qPrintable(said));
+        QCOMPARE(Peek(data, "SELECT COUNT(*) FROM courses"), QString("1"));
     }
 
     // A socket in the instance's place that another user made: a second start tells it nothing,
