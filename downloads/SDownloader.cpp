@@ -38,10 +38,10 @@ SDownloader::~SDownloader() {
     QMetaObject::invokeMethod(
         this,
         [this, owner] {
-            pause.reset();
-            if (reply)
-                reply->abort();
+            // What a stop would end ends here, with its final report.
+            Abort();
             reply = nullptr;
+            pause.reset();
             manager.reset();
             file.reset();
             moveToThread(owner);

@@ -44,8 +44,9 @@ public:
     // template `url` (%1 the scheme's suffix, %2 the host number); reports name `entry`. Queue's
     // thread, only while not busy.
     void Start(const QString& url, const QString& file, int size, int entry);
-    // Clears running and posts the abort of the transfer; with `wait`, returns only once the file
-    // is let go (busy false), polling every 10 ms. Queue's thread.
+    // Clears running and posts the abort of the transfer, or the end of the pause before the next
+    // one; with `wait`, returns only once the file is let go (busy false), polling every 10 ms.
+    // Queue's thread.
     void Stop(bool wait);
 
     bool Busy() const { return busy; }
