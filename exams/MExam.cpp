@@ -200,8 +200,8 @@ void MExam::Head(QWidget* parent, QLayout* box) {
         new QLabel(RichText::Contained(QStringLiteral("<div dir='%1' style='font-size: 18px; font-weight: "
                                                       "bold; text-align: center'>")
                                                .arg(bidi::Attribute(named)) +
-                                           bidi::Mark(named) + exam->name + QStringLiteral("</div>"),
-                                       folder),
+                                           bidi::Mark(named),
+                                       exam->name, QStringLiteral("</div>"), folder),
                    head);
     title->setWordWrap(true);
     hbox->addWidget(title);

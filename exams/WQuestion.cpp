@@ -8,16 +8,15 @@
 
 #include <QButtonGroup>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
 #include <QRandomGenerator>
-#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,10 +37,13 @@ Qt::LayoutDirection DirectionOf(const QString& html, Qt::LayoutDirection around)
     return bidi::Of(RichText::Plain(html), around);
 }
 
-// `html` as one block of that direction, opening with its mark; `number`, when given, leads it.
-QString Block(const QString& html, Qt::LayoutDirection direction, const QString& number = QString()) {
-    return QStringLiteral("<div dir='%1'>").arg(bidi::Attribute(direction)) + bidi::Mark(direction) + number +
-           html + QStringLiteral("</div>");
+// The course's `html` as one block of that direction, opening with its mark; `number`, when given,
+// leads it. Only the course's part may turn to plain text.
+QString Block(const QString& html, Qt::LayoutDirection direction, const QString& folder,
+              const QString& number = QString()) {
+    return RichText::Contained(QStringLiteral("<div dir='%1'>").arg(bidi::Attribute(direction)) +
+                                   bidi::Mark(direction) + number,
+                               html, QStringLiteral("</div>"), folder);
 }
 
 // The cell numbers 0 .. n - 1 shuffled by swaps from the last down, each with a cell drawn from the
@@ -71,9 +73,8 @@ WQuestion::WQuestion(const QJsonObject& item, int number, const QString& folder,
     // The options sit in the question's direction too: its first column is where its text starts.
     const Qt::LayoutDirection direction = DirectionOf(desc, layoutDirection());
     setLayoutDirection(direction);
-    box->addWidget(Wrapped(
-        RichText::Contained(Block(desc, direction, QString::number(number) + QStringLiteral(". ")), folder),
-        this));
+    box->addWidget(
+        Wrapped(Block(desc, direction, folder, QString::number(number) + QStringLiteral(". ")), this));
     const QJsonValue img = item.value(QLatin1String("img"));
     if (img.isString()) {
         image = new LImage(this);
@@ -108,12 +109,11 @@ WQuestion::WQuestion(const QJsonObject& item, int number, const QString& folder,
         radio->setFixedWidth(RadioWidth);
         group->addButton(radio, i);
         line->addWidget(radio);
-        QLabel* label = Wrapped(RichText::Contained(Block(option, optionDirection), folder), row);
+        QLabel* label = Wrapped(Block(option, optionDirection, folder), row);
         if (i == 0)
             label->setObjectName(QStringLiteral("answer"));
         label->setBuddy(radio);
-        radio->setAccessibleName(
-            QTextDocumentFragment::fromHtml(opts.at(i).toString()).toPlainText().trimmed());
+        radio->setAccessibleName(RichText::Plain(option).trimmed());
         line->addWidget(label, 1);
         grid->addWidget(row, cells[i] / 2, cells[i] % 2);
     }
@@ -141,10 +141,8 @@ void WQuestion::LoadPicture(const QString& name, const QString& folder, ExamHost
     auto load = [target, path, folder] {
         if (!target || !RichText::Inside(path, folder))
             return;
-        QImageReader reader(path);
-        const QImage picture = reader.read();
-        if (!picture.isNull())
-            target->SetPicture(QPixmap::fromImage(picture));
+        // A picture of too many pixels is refused from its header, before a byte of it is decoded.
+        target->Load(QFileInfo(path).canonicalFilePath());
     };
     if (host)
         host->ExamImage(name, load);

@@ -1,5 +1,6 @@
 #include "library/MText.h"
 
+#include "widgets/CoursePicture.h"
 #include "widgets/RichText.h"
 
 #include "library/Links.h"
@@ -47,9 +48,13 @@ void MText::Show(const QString& title, const QString& html) {
     pictures.clear();
     // A line break right before a preformatted block or a picture would leave an empty line.
     static const QRegularExpression br(QStringLiteral("<br/?>\\s*<(pre|img)"));
-    QString body = html;
+    // The text and the title are the course's: past the bounds of rich text each shows as its plain
+    // text. Its pictures need no more than the check loadResource makes, which also reads names
+    // relative to the folder, as the course writes them.
+    QString body = RichText::Bounded(html);
     body.replace(br, QStringLiteral("<\\1"));
-    setHtml(QStringLiteral("<h2 style='text-align: center;'>") + title + QStringLiteral("</h2>") + body);
+    setHtml(QStringLiteral("<h2 style='text-align: center;'>") + RichText::Bounded(title) +
+            QStringLiteral("</h2>") + body);
     // A screen reader names the page by the text's title.
     setAccessibleName(RichText::Plain(title));
 
@@ -97,12 +102,11 @@ void MText::resizeEvent(QResizeEvent* e) {
             const QString file = LocalPicture(QUrl(format.name()));
             if (!file.isEmpty()) {
                 QImageReader reader(file);
-                natural = reader.size().width();
-                if (natural <= 0)
-                    natural = reader.read().width();
+                if (course_picture::Decodable(reader))
+                    natural = reader.size().width();
             }
-            // A picture not on disk keeps the document's own missing-picture look, and is looked
-            // for again at the next resize.
+            // A picture not on disk, or one of too many pixels, keeps the document's own
+            // missing-picture look, and is looked for again at the next resize.
             if (natural <= 0)
                 continue;
             format.setProperty(QTextFormat::UserProperty, natural);
@@ -145,7 +149,7 @@ QVariant MText::loadResource(int type, const QUrl& name) {
     const QString file = LocalPicture(name);
     QImage image;
     if (!file.isEmpty())
-        image.load(file);
+        image = course_picture::Read(file); // null for a picture of too many pixels, never decoded
     if (image.isNull()) {
         // The look of a missing picture in any text document.
         image.load(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));

@@ -211,8 +211,8 @@ WCourse::WCourse(const QByteArray& lid, const QByteArray& cid, const QString& pa
     // The description is the publisher's HTML; it is shown, never followed: clicks on its links
     // belong to the entry.
     descLabel->setObjectName(QStringLiteral("desc"));
-    descLabel->setText(RichText::Contained(QStringLiteral("<div style='line-height: 1.1;'>") + Mark() +
-                                               itemDesc + QStringLiteral("</div>"),
+    descLabel->setText(RichText::Contained(QStringLiteral("<div style='line-height: 1.1;'>") + Mark(),
+                                           itemDesc, QStringLiteral("</div>"),
                                            QDir(path).absoluteFilePath(QStringLiteral("data"))));
     descLabel->setAlignment(Tree::DescAlignment());
     descLabel->setTextInteractionFlags(Qt::NoTextInteraction);

@@ -25,8 +25,10 @@ QString DescText(const QString& desc, const QString& mark) {
     const QString visible = RichText::Plain(desc).remove(spaces);
     if (visible.isEmpty())
         return QString();
-    return QStringLiteral("<style>a {color: #FF0}</style><div style='line-height: 1.1;'>") + mark + desc +
-           QStringLiteral("</div>");
+    // Past the bounds the description turns to plain text here, inside the frame; the label's
+    // check then finds the whole within them.
+    return QStringLiteral("<style>a {color: #FF0}</style><div style='line-height: 1.1;'>") + mark +
+           RichText::Bounded(desc) + QStringLiteral("</div>");
 }
 
 QLabel* DescLabel(const QString& text, QWidget* parent) {

@@ -1,18 +1,27 @@
+#include "exams/WQuestion.h"
+#include "library/LImage.h"
 #include "library/MText.h"
 #include "library/SCourse.h"
 #include "library/SCourses.h"
 #include "library/WContent.h"
 #include "support/Gui.h"
+#include "support/Memory.h"
+#include "support/SparsePng.h"
 #include "ui/WFoot.h"
 #include "widgets/RichText.h"
 #include "widgets/WSlider.h"
+#include "widgets/WrapLabel.h"
 
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTextList>
+#include <QTextTable>
 #include <QToolTip>
 #include <QtTest>
 
@@ -100,6 +109,39 @@ void Render(QWidget* widget) {
     QApplication::processEvents();
 }
 
+// `inner` inside `levels` tables, each of one cell, or inside `levels` lists ("ul", "ol").
+QString Nested(const QString& kind, int levels, const QString& inner = QStringLiteral("Marker")) {
+    const bool table = kind == QLatin1String("table");
+    const QString open = table ? QStringLiteral("<table border=1><tr><td>") : "<" + kind + "><li>";
+    const QString close = table ? QStringLiteral("</td></tr></table>") : "</li></" + kind + ">";
+    return open.repeated(levels) + inner + close.repeated(levels);
+}
+
+// How deep the tables and the lists of `html` nest as Qt's own document reads them.
+int TableDepth(QTextFrame* frame) {
+    int deepest = 0;
+    for (QTextFrame* child : frame->childFrames())
+        deepest = std::max(deepest, TableDepth(child) + (qobject_cast<QTextTable*>(child) ? 1 : 0));
+    return deepest;
+}
+int ListDepth(const QTextDocument& doc) {
+    int deepest = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (b.textList())
+            deepest = std::max(deepest, b.textList()->format().indent());
+    return deepest;
+}
+
+// Every label's text under `widget`, one after another.
+QString LabelTexts(const QWidget* widget) {
+    QString texts;
+    for (const QLabel* label : widget->findChildren<QLabel*>())
+        texts += label->text() + QLatin1Char('\n');
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        texts += label->text();
+    return texts;
+}
+
 } // namespace
 
 // Markup from a course (names, descriptions, chapter titles) reaches rich-text labels and tool
@@ -130,15 +172,22 @@ class TestRichText : public QObject {
     }
 
     // Builds the course page with `markup` in the place `sink` names and shows what shows it.
-    void Exercise(const QString& sink, const QString& markup) {
+    // `look`, when given, sees the widget that shows it once it is laid out and painted.
+    void Exercise(const QString& sink, const QString& markup,
+                  const std::function<void(QWidget*)>& look = {}) {
         const bool inName = sink.contains("name") || sink.contains("title") || sink.contains("chapter");
         const QString name = inName ? "Lesson " + markup : "Lesson";
         const QString desc = inName ? "<p>About</p>" : "<p>About " + markup + "</p>";
+        const auto seen = [&look](QWidget* widget) {
+            if (look)
+                look(widget);
+        };
         if (sink.startsWith("course list")) {
             WCourse entry("0123", kCid, course, QJsonObject{{"name", name}, {"desc", desc}});
             Render(&entry);
             if (inName)
                 ShowTip(entry.nameLabel);
+            seen(&entry);
             return;
         }
         if (sink == "text viewer") {
@@ -146,6 +195,18 @@ class TestRichText : public QObject {
             text.SetDir(course + "/data");
             text.Show(name, desc);
             Render(&text);
+            seen(&text);
+            return;
+        }
+        if (sink.startsWith("exam")) {
+            QJsonObject item{{"_id", "dddddddddddddddddddddddd"},
+                             {"desc", sink == "exam question" ? desc : "Which one?"},
+                             {"opts", QJsonArray{sink == "exam option" ? desc : "One", "Two"}}};
+            if (sink == "exam picture")
+                item.insert("img", markup);
+            WQuestion question(item, 1, course + "/data", nullptr, nullptr);
+            Render(&question);
+            seen(&question);
             return;
         }
         if (sink.startsWith("footer") || sink == "slider chapter tip") {
@@ -169,6 +230,7 @@ class TestRichText : public QObject {
         auto* content = page.findChild<WContent*>();
         content->Mark(true);
         Render(&page);
+        seen(&page);
         if (sink == "segment name tip")
             ShowTip(page.findChild<WSegment*>()->head->nameLabel);
         if (sink == "content name tip")
@@ -274,6 +336,208 @@ private Q_SLOTS:
                          !result.contains(":/img/") && !result.contains("data:"),
                      qPrintable(result));
         }
+    }
+
+    // Outside markup is measured before anything lays it out: past a bound it is its plain text.
+    void measuring_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<bool>("rich");
+        const int length = RichText::MaxLength;
+        QTest::newRow("tables 3") << Nested("table", 3) << true;
+        QTest::newRow("tables 4") << Nested("table", 4) << true;
+        QTest::newRow("tables 5") << Nested("table", 5) << false;
+        QTest::newRow("tables 24") << Nested("table", 24) << false;
+        QTest::newRow("tables 5000") << Nested("table", 5000) << false;
+        QTest::newRow("tables in capitals, spaced")
+            << QString("< TABLE border=1><TR><TD>").repeated(5) + "x" << false;
+        QTest::newRow("table named with entities")
+            << QString("<t&#97;ble><tr><td>").repeated(5) + "x" << false;
+        QTest::newRow("quoted > in an attribute")
+            << QString("<table title='a>b' summary=\"<>\"><tr><td>").repeated(5) + "x" << false;
+        QTest::newRow("tables one after another")
+            << QString("<table><tr><td>x</td></tr></table>").repeated(40) << true;
+        QTest::newRow("lists 16") << Nested("ul", RichText::MaxListDepth) << true;
+        QTest::newRow("lists 17") << Nested("ol", RichText::MaxListDepth + 1) << false;
+        QTest::newRow("lists of both kinds 17") << QString("<ul><li><ol><li>").repeated(9) + "x" << false;
+        QTest::newRow("a list closed as the other kind")
+            << QString("<ol><li>x</ul>").repeated(RichText::MaxListDepth + 1) << false;
+        QTest::newRow("elements at the bound") << QString("<b>x</b>").repeated(RichText::MaxElements) << true;
+        QTest::newRow("elements past the bound")
+            << QString("<b>x</b>").repeated(RichText::MaxElements + 1) << false;
+        const QString words = QString("word ").repeated(length / 5);
+        QTest::newRow("text at 256 KiB") << "<p>" + words.left(length - 7) + "</p>" << true;
+        QTest::newRow("text past 256 KiB") << "<p>" + words.left(length - 6) + "</p>" << false;
+        QTest::newRow("plain text past 256 KiB") << QString("a").repeated(length + 1) << false;
+        QTest::newRow("one very long line") << "<p>" + QString("x").repeated(200000) + "</p>" << true;
+        const auto row = [](int cells) {
+            return "<table><tr>" + QString("<td>c</td>").repeated(cells) + "</tr></table>";
+        };
+        QTest::newRow("columns at the bound") << row(RichText::MaxTableCells) << true;
+        QTest::newRow("columns past the bound") << row(RichText::MaxTableCells + 1) << false;
+        QTest::newRow("very many columns") << row(RichText::MaxElements) << false;
+        QTest::newRow("cells at the bound, four deep")
+            << Nested("table", 3,
+                      "<table>" + QString("<tr><td>a</td><td>b</td></tr>").repeated(498) + "</table>")
+            << true;
+    }
+
+    void measuring() {
+        QFETCH(QString, html);
+        QFETCH(bool, rich);
+        const QString shown = RichText::Bounded(html);
+        QCOMPARE(shown == html, rich);
+        QCOMPARE(RichText::Contained(html, course + "/data") == html, rich);
+        // What is shown is within the bounds, so a second pass changes nothing, and it lays out.
+        QVERIFY(RichText::Measured(shown).within);
+        QCOMPARE(RichText::Bounded(shown), shown);
+        if (!rich) {
+            QVERIFY2(!shown.contains("<table", Qt::CaseInsensitive) && !shown.contains("<ul") &&
+                         !shown.contains("<ol") && !shown.contains("<b>"),
+                     qPrintable(shown.left(200)));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        WrapLabel label;
+        label.setText(shown);
+        QVERIFY(label.heightForWidth(300) > 0);
+        QVERIFY2(clock.elapsed() < 20000, "the layout hangs"); // a hang, not a speed
+    }
+
+    // The measure never finds less nesting than Qt's own parser makes of the same markup.
+    void measureNeverBelowQts_data() {
+        QTest::addColumn<QString>("html");
+        // Each within the bounds, as far as the measure knows, so that it measures them whole.
+        QTest::newRow("tables") << Nested("table", 4);
+        QTest::newRow("capitals, spaced") << QString("< TABLE ><TR><TD>").repeated(4) + "x";
+        QTest::newRow("named with entities") << QString("<t&#97;ble><tr><td>").repeated(4) + "x";
+        QTest::newRow("named with a hexadecimal entity") << QString("<&#x54;able><tr><td>").repeated(4) + "x";
+        QTest::newRow("quoted name") << QString("<\"table\"><tr><td>").repeated(4) + "x";
+        QTest::newRow("quoted >") << QString("<table title='>' alt=\">\"><tr><td>").repeated(4) + "x";
+        QTest::newRow("close with a space") << QString("<table><tr><td>x</ table>").repeated(4);
+        QTest::newRow("close of a table never opened") << QString("</table><table><tr><td>").repeated(4);
+        QTest::newRow("unclosed, one after another") << QString("<table><tr><td>x").repeated(4);
+        QTest::newRow("a cell outside any table") << "<td>" + Nested("table", 3);
+        QTest::newRow("a row outside any table") << "<tr><td>" + Nested("table", 3);
+        QTest::newRow("cells left over") << QString("<td><b>").repeated(4) + "x";
+        QTest::newRow("in a comment") << "<!-- <table><tr><td> -->" + Nested("table", 3);
+        QTest::newRow("in a comment with >") << QString("<!-- > --><table><tr><td>").repeated(4) + "x";
+        QTest::newRow("tag left open") << QString("<b <table><tr><td>").repeated(4) + "x";
+        QTest::newRow("lists") << Nested("ul", RichText::MaxListDepth);
+        QTest::newRow("a list closed as the other kind") << QString("<ol><li>x</ul>").repeated(8);
+        QTest::newRow("lists in capitals") << QString("<UL><LI><Ol><li>").repeated(4) + "x";
+    }
+
+    void measureNeverBelowQts() {
+        QFETCH(QString, html);
+        QTextDocument qt;
+        qt.setHtml(html);
+        const RichText::Measure measure = RichText::Measured(html);
+        QVERIFY2(measure.tableDepth >= TableDepth(qt.rootFrame()),
+                 qPrintable(QString("%1 < %2").arg(measure.tableDepth).arg(TableDepth(qt.rootFrame()))));
+        QVERIFY2(measure.listDepth >= ListDepth(qt),
+                 qPrintable(QString("%1 < %2").arg(measure.listDepth).arg(ListDepth(qt))));
+        QVERIFY(measure.within);
+        QVERIFY(TableDepth(qt.rootFrame()) + ListDepth(qt) > 0); // the row does nest, as Qt reads it
+    }
+
+    // Past the bounds the text reads as it did: its words, its breaks, its entities.
+    void plainFormKeepsTheText() {
+        const QString html = Nested("table", 24,
+                                    "<p>First line</p><p>Second &amp; <b>third</b></p>one<br>two<br><br>"
+                                    "<br><br>three<style>p {color: red}</style><!-- hidden --> &lt;b&gt;");
+        QCOMPARE(RichText::Plain(html), QString("First line\nSecond & third\none\ntwo\n\nthree <b>"));
+        const QString shown = RichText::Bounded(html);
+        QCOMPARE(shown, QString("First line<br>Second &amp; third<br>one<br>two<br><br>three &lt;b&gt;"));
+        QCOMPARE(RichText::Contained("<div dir='rtl'>", html, "</div>", course + "/data"),
+                 "<div dir='rtl'>" + shown + "</div>");
+        // A long one is cut, and says so.
+        const QString huge = "<p>" + QString("a&amp;b ").repeated(4 * 1024 * 1024 / 8) + "</p>";
+        const QString cut = RichText::Bounded(huge);
+        QVERIFY(cut.size() <= RichText::MaxLength);
+        QVERIFY(cut.startsWith("a&amp;b a&amp;b"));
+        QVERIFY(cut.endsWith(QChar(0x2026)));
+        QVERIFY(RichText::Measured(cut).within);
+    }
+
+    // Every view of outside text shows deep markup as its plain text, and its layout ends.
+    void deepMarkupShowsPlainInEveryView_data() {
+        QTest::addColumn<QString>("sink");
+        QTest::addColumn<QString>("markup");
+        const QStringList sinks{"course list description", "segment description",
+                                "content description",     "text viewer",
+                                "exam question",           "exam option"};
+        for (const QString& sink : sinks) {
+            QTest::addRow("%s: 24 tables", qPrintable(sink)) << sink << Nested("table", 24);
+            QTest::addRow("%s: 5000 tables", qPrintable(sink)) << sink << Nested("table", 5000);
+            QTest::addRow("%s: 5000 lists", qPrintable(sink)) << sink << Nested("ul", 5000);
+        }
+    }
+
+    void deepMarkupShowsPlainInEveryView() {
+        QFETCH(QString, sink);
+        QFETCH(QString, markup);
+        QElapsedTimer clock;
+        clock.start();
+        bool looked = false;
+        Exercise(sink, markup, [&](QWidget* widget) {
+            looked = true;
+            if (auto* text = qobject_cast<MText*>(widget)) {
+                QVERIFY(text->document()->rootFrame()->childFrames().isEmpty());
+                QVERIFY(text->toPlainText().contains("Marker"));
+                return;
+            }
+            const QString texts = LabelTexts(widget);
+            QVERIFY(texts.contains("Marker"));
+            QVERIFY2(!texts.contains("<table", Qt::CaseInsensitive) && !texts.contains("<ul"),
+                     qPrintable(texts.left(300)));
+        });
+        QVERIFY(looked);
+        QVERIFY2(clock.elapsed() < 20000, "the layout hangs"); // a hang, not a speed
+    }
+
+    // A picture of more pixels than may be decoded shows as missing, and is never decoded: the
+    // process's peak memory stays far below the 1.6 GB its pixels take.
+    void picturesOfTooManyPixelsAreNotDecoded_data() {
+        QTest::addColumn<QString>("sink");
+        for (const char* sink : {"text viewer", "exam question", "exam picture", "course list description"})
+            QTest::newRow(sink) << QString(sink);
+    }
+
+    void picturesOfTooManyPixelsAreNotDecoded() {
+        QFETCH(QString, sink);
+        const QString file = course + "/data/huge.png";
+        if (!QFile::exists(file)) {
+            QFile png(file);
+            const QByteArray bytes = fixture::BlackPng(20000, 20000);
+            QVERIFY(!bytes.isEmpty() && png.open(QIODevice::WriteOnly) && png.write(bytes) == bytes.size());
+        }
+        QVERIFY(QFileInfo(file).size() < 256 * 1024);
+        QImageReader header(file);
+        QCOMPARE(header.size(), QSize(20000, 20000));
+        if (!memory::ResetPeak())
+            QSKIP("the kernel does not let the peak start over");
+        const qint64 before = memory::PeakKb();
+        QVERIFY(before > 0);
+        const QString markup = sink == "exam picture" ? "huge.png" : "<img src='" + file + "'>";
+        Exercise(sink, markup, [&](QWidget* widget) {
+            if (auto* text = qobject_cast<MText*>(widget)) {
+                QCOMPARE(text->Fragments().size(), 1);
+                const QTextImageFormat f = text->Fragments().first().charFormat().toImageFormat();
+                QCOMPARE(f.property(QTextFormat::UserProperty).toInt(), 0);
+                QVERIFY(!f.hasProperty(QTextFormat::ImageWidth));
+            } else if (sink == "exam picture") {
+                auto* image = widget->findChild<LImage*>("image");
+                QVERIFY(image);
+                QVERIFY(image->pixmap(Qt::ReturnByValue).isNull());
+            } else {
+                // The picture keeps its place, named nothing, and the text around it stays.
+                const QString texts = LabelTexts(widget);
+                QVERIFY2(texts.contains("<img") && !texts.contains("huge.png") && texts.contains("About"),
+                         qPrintable(texts));
+            }
+        });
+        const qint64 grown = memory::PeakKb() - before;
+        QVERIFY2(grown < 200 * 1024, qPrintable(QString("the peak grew by %1 KiB").arg(grown)));
     }
 
     void tipsShowTheTextItself_data() {
