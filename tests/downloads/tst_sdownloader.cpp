@@ -389,8 +389,10 @@ void TstSDownloader::refusedAnswersAreLetGoAtOnce() {
     QVERIFY(Final() == nullptr);
     d->Stop(true);
     QVERIFY(UntilFinal());
-    QVERIFY2(grown < kFlatKb, qPrintable(QStringLiteral("grew by %1 KiB").arg(grown)));
     QVERIFY(served.startsWith(ReadAll(Local())));
+    if (!memory::Telling())
+        QSKIP("a sanitizer's build: the process's size says little here");
+    QVERIFY2(grown < kFlatKb, qPrintable(QStringLiteral("grew by %1 KiB").arg(grown)));
 }
 
 void TstSDownloader::failingServerIsPacedNotFlooded_data() {

@@ -489,8 +489,10 @@ void TstProgressive::refusedAnswersAreLetGoAtOnce() {
     qInfo("grew by %lld KiB over %d answers", grown, int(rig->Delivery().size()));
     QVERIFY(rig->failures.empty());
     QVERIFY(rig->StopAndSettle());
-    QVERIFY2(grown < kFlatKb, qPrintable(QStringLiteral("grew by %1 KiB").arg(grown)));
     QCOMPARE(QFileInfo(rig->LocalPath()).size(), qint64(0));
+    if (!memory::Telling())
+        QSKIP("a sanitizer's build: the process's size says little here");
+    QVERIFY2(grown < kFlatKb, qPrintable(QStringLiteral("grew by %1 KiB").arg(grown)));
 }
 
 // The server's file changed, says every answer (500): the medium is emptied and asked for anew,

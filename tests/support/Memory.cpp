@@ -4,6 +4,14 @@
 
 namespace memory {
 
+bool Telling() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool ResetPeak() {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     // "5" resets the peak resident size to the resident size now (Linux 4.0 on).
