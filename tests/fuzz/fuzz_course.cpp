@@ -2,6 +2,8 @@
 // read as the window reads it, and a course it replaces is built into the content tree of a real
 // page (offscreen), searched and painted. Contents must come out numbered in the publisher's order.
 // The course's description is laid out and painted as its entry in the course list shows it too.
+// The course folder holds one picture, "data/huge.png" (20,000 x 20,000 pixels in a few KiB), and
+// the working directory is the course folder, so that markup of the corpus can name it.
 #include "app/Main.h"
 #include "base/Configs.h"
 #include "library/CourseRefresh.h"
@@ -11,6 +13,7 @@
 #include "library/SCourses.h"
 #include "library/TreeFixture.h"
 #include "library/WContent.h"
+#include "support/SparsePng.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -40,6 +43,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     Icon::Fill();
     Metrics::Init();
     folder = new QTemporaryDir;
+    QDir course(folder->path());
+    Check(course.mkpath(QStringLiteral("data")));
+    QFile huge(course.filePath(QStringLiteral("data/huge.png")));
+    Check(huge.open(QIODevice::WriteOnly) && huge.write(fixture::BlackPng(20000, 20000)) > 0);
+    huge.close();
+    Check(QDir::setCurrent(course.path()));
     host = new TreeHost;
     host->show();
     list = new QWidget;
