@@ -283,10 +283,32 @@ QString InsideFile(const QString& name, const QString& folder) {
     return real;
 }
 
-// Whether the picture in `file` may be decoded.
-bool Fits(const QString& file) {
+// The densest screens Qt offers a picture's "@Nx" variants for.
+constexpr int MaxDensity = 9;
+
+bool Decodable(const QString& file) {
     QImageReader reader(file);
     return course_picture::Decodable(reader);
+}
+
+// Whether the picture in `file` may be decoded. On a screen of N times the density a label's
+// document decodes "name@Nx.png" beside "name.png" in its place when there is one, on whichever
+// screen the label is: each of those must fit as well, and lie in the folder as the picture does.
+bool Fits(const QString& file, const QString& folder) {
+    if (!Decodable(file))
+        return false;
+    const QFileInfo info(file);
+    const QString stem = info.dir().filePath(info.completeBaseName());
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2; n <= MaxDensity; ++n) {
+        const QString dense = stem + QStringLiteral("@%1x").arg(n) + suffix;
+        if (!QFileInfo::exists(dense))
+            continue;
+        const QString inside = InsideFile(dense, folder);
+        if (inside.isEmpty() || !Decodable(inside))
+            return false;
+    }
+    return true;
 }
 
 // ---- Resources ---------------------------------------------------------------------------------
@@ -314,7 +336,7 @@ protected:
                 type == QTextDocument::ImageResource ? InsideFile(name.toString(), folder) : QString();
             if (file.isEmpty())
                 refused = true;
-            else if (!Fits(file))
+            else if (!Fits(file, folder))
                 tooLarge = true;
         }
         if (type != QTextDocument::ImageResource)
@@ -382,7 +404,7 @@ QString Cleaned(QTextDocument& doc, const QString& folder) {
                         foreign.append(fragment.position() + i);
                     continue;
                 }
-                if (!Fits(file)) {
+                if (!Fits(file, folder)) {
                     // Named nothing, it keeps its place and size and shows as a missing picture.
                     QTextImageFormat missing = format.toImageFormat();
                     missing.setName(QString());

@@ -540,6 +540,33 @@ private Q_SLOTS:
         QVERIFY2(grown < 200 * 1024, qPrintable(QString("the peak grew by %1 KiB").arg(grown)));
     }
 
+    // On a screen of twice the density a label decodes "name@2x.png" in the place of "name.png":
+    // that one must fit as well.
+    void denserVariantsMustFitToo_data() {
+        QTest::addColumn<QSize>("dense");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("small variant") << QSize(8, 8) << true;
+        QTest::newRow("variant of too many pixels") << QSize(20000, 20000) << false;
+    }
+
+    void denserVariantsMustFitToo() {
+        QFETCH(QSize, dense);
+        QFETCH(bool, shown);
+        const QString file = course + "/data/dense.png";
+        QImage small(4, 4, QImage::Format_RGB32);
+        small.fill(Qt::red);
+        QVERIFY(small.save(file));
+        QFile variant(course + "/data/dense@2x.png");
+        const QByteArray bytes = fixture::BlackPng(dense.width(), dense.height());
+        QVERIFY(!bytes.isEmpty() && variant.open(QIODevice::WriteOnly) &&
+                variant.write(bytes) == bytes.size());
+        variant.close();
+        const QString html = RichText::Contained("<p>About <img src='" + file + "'></p>", course + "/data");
+        QVERIFY(QFile::remove(variant.fileName()));
+        QCOMPARE(html.contains("dense.png"), shown);
+        QVERIFY2(html.contains("About"), qPrintable(html));
+    }
+
     void tipsShowTheTextItself_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("plain") << "Light & exposure";
