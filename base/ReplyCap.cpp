@@ -29,10 +29,25 @@ bool Announced(const QNetworkReply* reply, qint64 bytes) {
 
 void Hold(QNetworkReply* reply, const Ceiling& ceiling) {
     const qint64 bytes = ceiling.bytes;
-    // One byte more than the ceiling is what tells an answer that is too long from one that fits.
-    reply->setReadBufferSize(bytes + 1);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, bytes] {
+    // Without a bound of its own Qt's network thread reads ahead as fast as the answer comes, and
+    // gathers what the reply has not taken yet: tens of MiB before the first readyRead. One byte
+    // more than the ceiling is what tells an answer that is too long from one that fits.
+    const auto bound = [reply, bytes] { reply->setReadBufferSize(bytes + 1); };
+    bound();
+    // Qt hands the bound to its network thread only once the request has gone there, which for a
+    // request with a body (a POST) is on the next turn of the loop: it is given again then, before
+    // the answer can come, and once more with the head.
+    QMetaObject::invokeMethod(reply, bound, Qt::QueuedConnection);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, bytes, bound] {
         if (Announced(reply, bytes))
+            End(reply);
+        else
+            bound();
+    });
+    // Qt reports progress a tenth of a second apart at most, and not at all while its buffer is
+    // full and unread; what waits to be read is known at every arrival.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, bytes] {
+        if (reply->bytesAvailable() > bytes)
             End(reply);
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, bytes](qint64 received, qint64) {
