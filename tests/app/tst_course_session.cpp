@@ -7,6 +7,7 @@
 #include "base/Build.h"
 #include "base/Failure.h"
 #include "library/License.h"
+#include "support/Memory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -122,6 +123,50 @@ private Q_SLOTS:
         QCOMPARE(offline.count(), 1);
         QVERIFY(offline.first().first().toInt() != 0);
         QVERIFY(course->IsOpen());
+    }
+
+    // A refresh answer that never ends, or announces more than its ceiling, is no answer: the
+    // course opens from its stored description, offline, and the process's memory stays where it
+    // was (the ceiling once in Qt's buffer and its network thread's reading ahead at most).
+    void anAnswerPastItsCeilingOpensWhatIsStored_data() {
+        QTest::addColumn<QByteArray>("shape");
+        QTest::newRow("without end") << QByteArray("'endless': true");
+        // The head announces it, and then nothing comes.
+        QTest::newRow("announced far beyond")
+            << QByteArray("'length': 99999999999, 'endless': true, 'stall_after': 0");
+    }
+
+    void anAnswerPastItsCeilingOpensWhatIsStored() {
+        QFETCH(QByteArray, shape);
+        const QVariant info = Column("info");
+        const QVariant data = Column("data");
+        const QJsonArray stored{
+            QJsonObject{{"type", "seg"}, {"_id", "bbbbbbbbbbbbbbbbbbbbbbbb"}, {"name", "Kept"}}};
+        QVERIFY(Exec("UPDATE courses SET info = ?, data = ? WHERE cid = ?",
+                     {QString(Json(QJsonObject{{"name", "Stored course"}})),
+                      QString(QJsonDocument(stored).toJson()), Id(kCid)}));
+        world.Script(
+            QByteArray("{'rules': [{'host': 'service', 'kind': 11, " + shape + "}]}").replace('\'', '"'));
+        ServiceClient client;
+        auto course = Session(client);
+        QSignalSpy opened(course.get(), &CourseSession::Opened);
+        QSignalSpy offline(course.get(), &CourseSession::Offline);
+        QVERIFY(memory::ResetPeak());
+        const qint64 before = memory::PeakKb();
+        QVERIFY(course->Open(Id(kLid), Id(kCid)));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, Scaled(20000));
+        const qint64 grown = memory::PeakKb() - before;
+        QCOMPARE(offline.count(), 1);
+        QVERIFY(offline.first().first().toInt() != 0);
+        QCOMPARE(opened.first().at(0).toJsonObject().value("name").toString(), QString("Stored course"));
+        QCOMPARE(opened.first().at(1).toJsonArray(), stored);
+        QCOMPARE(course->Name(), QString("Stored course"));
+        QVERIFY(course->IsOpen());
+        QVERIFY(dbErrors.isEmpty());
+        QVERIFY(Exec("UPDATE courses SET info = ?, data = ? WHERE cid = ?", {info, data, Id(kCid)}));
+        const qint64 ceiling = CourseSession::RefreshCeiling.bytes / 1024;
+        qInfo("the peak grew by %lld KiB", grown);
+        QVERIFY(grown < 3 * ceiling);
     }
 
     // A pass and its result report are written together: the report waits in the queue, the

@@ -5,6 +5,7 @@
 #include "app/ServiceClient.h"
 #include "app/WatchHistory.h"
 #include "base/Failure.h"
+#include "support/Memory.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -119,6 +120,52 @@ private Q_SLOTS:
         QCOMPARE(notices.count(), notice ? 1 : 0);
         if (notice)
             QCOMPARE(notices.first().first().toInt(), notice);
+    }
+
+    // An answer that never ends, or announces more than its ceiling, fails as a refused one does
+    // (the update check says nothing, the exam check gets an error, the report stays queued), and
+    // the process's memory stays where it was. A transfer time-out alone ends neither: the one
+    // starts again with every byte, the other waits a minute for the first.
+    void answersPastTheirCeilingFail_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QByteArray>("shape");
+        for (const char* call : {"update check", "exam check", "report"}) {
+            QTest::addRow("%s, without end", call) << call << QByteArray("'endless': true");
+            // The head announces it, and then nothing comes (an empty answer is held open too).
+            QTest::addRow("%s, announced far beyond", call)
+                << call << QByteArray("'length': 99999999999, 'endless': true, 'stall_after': 0");
+        }
+    }
+
+    void answersPastTheirCeilingFail() {
+        QFETCH(QString, call);
+        QFETCH(QByteArray, shape);
+        // Every answer but its shape says yes: a newer build, no wait.
+        world.Script(QByteArray("{'update': '32-35', 'rules': [{'host': 'service', " + shape + "}]}")
+                         .replace('\'', '"'));
+        ServiceClient client;
+        client.SetCourse(Id(kLid), Id(kCid));
+        Finished done(client.Net());
+        QSignalSpy notices(&client, &ServiceClient::Notice);
+        QVERIFY(memory::ResetPeak());
+        const qint64 before = memory::PeakKb();
+        int error = -1;
+        if (call == "update check")
+            client.UpdateCheck();
+        else if (call == "exam check")
+            client.ExamCheck(Id(kLid), Id("e40000000000000000000004"),
+                             [&error](int e, qint64) { error = e; });
+        else
+            client.Report(110, kMid, false);
+        QTRY_COMPARE_WITH_TIMEOUT(done.spy.count(), 1, Scaled(20000));
+        QCOMPARE(notices.count(), 0);
+        if (call == "exam check")
+            QVERIFY(error > 0);
+        if (call == "report")
+            QCOMPARE(Count("SELECT COUNT(*) FROM uploads"), 1);
+        const qint64 grown = memory::PeakKb() - before;
+        qInfo("the peak grew by %lld KiB", grown);
+        QVERIFY(grown < 16 * 1024);
     }
 
     void examCheckGivesTheErrorAndTheWait_data() {

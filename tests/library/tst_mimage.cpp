@@ -1,12 +1,27 @@
 #include "app/Main.h"
 #include "library/LImage.h"
 #include "library/MImage.h"
+#include "support/Memory.h"
+#include "support/SparsePng.h"
+#include "widgets/CoursePicture.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+// The viewer's own blur, to draw the backdrop as it looked before the copy was scaled down.
+Q_WIDGETS_EXPORT void qt_blurImage(QPainter* p, QImage& blurImage, qreal radius, bool quality, bool alphaOnly,
+                                   int transposed = 0);
+
 namespace {
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
 
 // Four quadrants of distinct colours, so stretching and placement both show.
 QImage Quadrants(int width, int height) {
@@ -49,6 +64,11 @@ private Q_SLOTS:
         broken.close();
         QFile empty(data + "/empty.png");
         QVERIFY(empty.open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(tmp.path() + "/course/outside.png", data + "/link.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(data + "/pipe.png").constData(), 0600), 0);
+        const QByteArray huge = fixture::BlackPng(20000, 20000);
+        QVERIFY2(huge.size() < 128 * 1024, qPrintable(QString::number(huge.size())));
+        QVERIFY(WriteBytes(data + "/huge.png", huge));
     }
 
     void show_data() {
@@ -65,6 +85,10 @@ private Q_SLOTS:
         QTest::newRow("climbing out") << d << "../outside.png" << QSize();
         QTest::newRow("absolute") << d << tmp.path() + "/course/outside.png" << QSize();
         QTest::newRow("no folder yet") << QString() << "cover.png" << QSize();
+        QTest::newRow("a link in its place") << d << "link.png" << QSize();
+        // Opening a pipe to read would wait for a writer for ever.
+        QTest::newRow("a pipe in its place") << d << "pipe.png" << QSize();
+        QTest::newRow("20,000 x 20,000 pixels") << d << "huge.png" << QSize();
     }
     void show() {
         QFETCH(QString, dir);
@@ -86,6 +110,90 @@ private Q_SLOTS:
         view.SetDir(dir);
         view.Show(name);
         QCOMPARE(view.isVisible(), picture.isValid());
+    }
+
+    // The size a header announces decides, before anything is decoded: up to 8192 x 8192 pixels
+    // in all, in whatever shape.
+    void decodable_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("decodable");
+        QTest::newRow("8192 x 8192") << QSize(8192, 8192) << true;
+        QTest::newRow("a row more") << QSize(8192, 8193) << false;
+        QTest::newRow("long and thin") << QSize(65536, 1024) << true;
+        QTest::newRow("20,000 x 20,000") << QSize(20000, 20000) << false;
+    }
+    void decodable() {
+        QFETCH(QSize, size);
+        QFETCH(bool, decodable);
+        QByteArray bytes = fixture::BlackPng(size.width(), size.height());
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        QCOMPARE(reader.size(), size);
+        QCOMPARE(course_picture::Decodable(reader), decodable);
+    }
+
+    // A picture of 20,000 x 20,000 pixels (a few tens of KiB of file) is never decoded: the
+    // viewer and the label show nothing, and the process's memory stays far below the 50 MiB that
+    // even its one bit a pixel would take, let alone the 1.5 GiB of a picture on screen.
+    void aHugePictureIsNotDecoded() {
+        QVERIFY(memory::ResetPeak());
+        const qint64 before = memory::PeakKb();
+        QVERIFY(before > 0);
+        MImage view;
+        view.resize(400, 300);
+        view.SetDir(data);
+        view.Show("cover.png");
+        QVERIFY(view.isVisible());
+        view.Show("huge.png");
+        QVERIFY(!view.isVisible());
+        QWidget window;
+        LImage label(&window);
+        QVERIFY(label.Load(data + "/cover.png"));
+        QVERIFY(!label.Load(data + "/huge.png"));
+        QCOMPARE(label.Natural(), QSize(40, 40));
+        QCOMPARE(label.pixmap(Qt::ReturnByValue).size(), QSize(40, 40));
+        QVERIFY(course_picture::Read(data + "/huge.png").isNull());
+        const qint64 grown = memory::PeakKb() - before;
+        qInfo("the peak grew by %lld KiB", grown);
+        QVERIFY(grown < 16 * 1024);
+    }
+
+    // A picture larger than the screen is kept, and blurred, at the screen's size, and its
+    // backdrop looks as the full picture's did.
+    void aLargePictureIsKeptAtTheScreensSize() {
+        MImage view;
+        view.resize(400, 300);
+        view.SetDir(data);
+        const QSize shown = view.Shown();
+        QVERIFY(shown.width() > 0 && shown.width() == shown.height());
+        const QSize natural(shown.width() * 3, shown.width() * 3 / 2);
+        const QImage full = Quadrants(natural.width(), natural.height());
+        QVERIFY(full.save(data + "/large.png", "PNG"));
+        view.Show("large.png");
+        QVERIFY(view.isVisible());
+        const QSize kept = natural.scaled(shown, Qt::KeepAspectRatio);
+        QCOMPARE(view.Picture().size(), kept);
+        QCOMPARE(view.Blurred().size(), kept);
+
+        // The full picture blurred as before, then brought to the same size.
+        QImage source = full.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage before(natural, QImage::Format_ARGB32_Premultiplied);
+        before.fill(Qt::transparent);
+        {
+            QPainter p(&before);
+            qt_blurImage(&p, source, 60.0, false, false);
+        }
+        const QImage want = before.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage got = view.Blurred().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        qint64 difference = 0;
+        for (int y = 0; y < kept.height(); ++y)
+            for (int x = 0; x < kept.width(); ++x) {
+                const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
+                difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) +
+                              qAbs(qBlue(a) - qBlue(b)) + qAbs(qAlpha(a) - qAlpha(b));
+            }
+        const double mean = double(difference) / (4.0 * kept.width() * kept.height());
+        QVERIFY2(mean < 2.0, qPrintable(QString("the backdrop is %1 levels off on average").arg(mean)));
     }
 
     void blur() {

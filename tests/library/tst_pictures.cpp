@@ -2,6 +2,7 @@
 #include "base/Edition.h"
 #include "base/Network.h"
 #include "library/Pictures.h"
+#include "support/Memory.h"
 #include "support/Volume.h"
 #include "tools/tarnel-remote/Simulator.h"
 
@@ -11,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -51,8 +53,14 @@ QByteArray Read(const QString& path) {
 }
 
 QStringList Listing(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                               QDir::Name);
 }
+
+// What a refused answer may leave the process holding at its peak: the picture's ceiling once in
+// Qt's buffer, and as much again for its network thread's own reading ahead. Without a ceiling an
+// endless answer grows it by a hundred MiB a second.
+constexpr qint64 kRefusedPeakKb = 3 * Pictures::AnswerCeiling.bytes / 1024;
 
 } // namespace
 
@@ -84,6 +92,13 @@ class TestPictures : public QObject {
         QString error;
         sim->SetScript(remote::Script::FromJson("{\"rules\": " + rules + "}", &error));
         QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    // An empty folder beside the course, for links to point at.
+    QString Outside() const {
+        const QString outside = tmp.path() + "/outside";
+        QDir(outside).removeRecursively();
+        QDir().mkpath(outside);
+        return outside;
     }
     QStringList ImageRequests() const {
         QStringList paths;
@@ -226,6 +241,10 @@ private Q_SLOTS:
             << true;
         QTest::newRow("connection dropped halfway")
             << J("[{'host': 'service', 'path': '/img/', 'drop_after': 500}]") << true;
+        // Only the length the head announces can end it: no body byte ever comes.
+        QTest::newRow("announced far beyond the ceiling")
+            << J("[{'host': 'service', 'path': '/img/', 'length': 99999999999, 'stall_after': 0}]") << true;
+        QTest::newRow("without end") << J("[{'host': 'service', 'path': '/img/', 'endless': true}]") << true;
     }
     void failures() {
         QFETCH(QByteArray, rules);
@@ -248,6 +267,84 @@ private Q_SLOTS:
         pictures->Image("broken.png", [&done] { ++done; });
         QTRY_COMPARE(done, 2);
         QCOMPARE(Read(data + "/broken.png"), PictureBytes(40));
+    }
+
+    // A picture whose bytes never end is refused once the ceiling is passed, and the process's
+    // memory stays where it was; the picture is then missing, as after any failure.
+    void anEndlessPictureLeavesMemoryFlat() {
+        Rules(J("[{'host': 'service', 'path': '/img/', 'endless': true}]"));
+        Serve("endless.png", PictureBytes(9));
+        QVERIFY(memory::ResetPeak());
+        const qint64 before = memory::PeakKb();
+        QVERIFY(before > 0);
+        int done = 0;
+        pictures->Image("endless.png", [&done] { ++done; });
+        QTRY_COMPARE_WITH_TIMEOUT(done, 1, 20000);
+        const qint64 grown = memory::PeakKb() - before;
+        qInfo("the peak grew by %lld KiB", grown);
+        QVERIFY(grown < kRefusedPeakKb);
+        QVERIFY(Listing(data).isEmpty());
+        QCOMPARE(pictures->Pending(), 0);
+    }
+
+    // A symbolic link where a picture goes is never written through, whatever it points at and
+    // whenever it was planted: the file it names stays as it was (or missing), the link stays.
+    void aPlantedLinkIsNotFollowed_data() {
+        QTest::addColumn<bool>("targetExists");
+        QTest::addColumn<bool>("whileFetching");
+        QTest::newRow("to a missing file outside") << false << false;
+        QTest::newRow("to a file outside") << true << false;
+        QTest::newRow("planted while the picture comes") << false << true;
+    }
+    void aPlantedLinkIsNotFollowed() {
+        QFETCH(bool, targetExists);
+        QFETCH(bool, whileFetching);
+        const QString outside = Outside();
+        QVERIFY(QFileInfo(outside).isDir());
+        const QString target = outside + "/target.png";
+        if (targetExists)
+            QVERIFY(Write(target, "kept"));
+        Serve("cover.png", PictureBytes(11));
+        const QString place = data + "/cover.png";
+        int done = 0;
+        if (whileFetching) {
+            Rules(J("[{'host': 'service', 'path': '/img/', 'hold': true}]"));
+            pictures->Image("cover.png", [&done] { ++done; });
+            QTRY_COMPARE(sim->Held(), 1);
+            QVERIFY(QFile::link(target, place));
+            sim->Release();
+        } else {
+            QVERIFY(QFile::link(target, place));
+            pictures->Image("cover.png", [&done] { ++done; });
+            QCOMPARE(done, 1);
+            QVERIFY(net->paths.isEmpty());
+        }
+        QTRY_COMPARE(done, 1);
+        QCOMPARE(pictures->Pending(), 0);
+        QCOMPARE(QFileInfo::exists(target), targetExists);
+        if (targetExists)
+            QCOMPARE(Read(target), QByteArray("kept"));
+        QCOMPARE(Listing(outside), targetExists ? QStringList{"target.png"} : QStringList());
+        QVERIFY(QFileInfo(place).isSymLink());
+        QCOMPARE(QFileInfo(place).symLinkTarget(), target);
+        QCOMPARE(Listing(data), QStringList{"cover.png"});
+    }
+
+    // What the writer counts on when a link comes between its open and its commit: the rename
+    // replaces the link itself, and the file the link named keeps its bytes.
+    void theRenameReplacesALinkPlantedAfterTheOpen() {
+        const QString outside = Outside();
+        QVERIFY(QFileInfo(outside).isDir());
+        QVERIFY(Write(outside + "/target.png", "kept"));
+        const QString place = data + "/cover.png";
+        QSaveFile out(place);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(outside + "/target.png", place));
+        QCOMPARE(out.write("picture"), qint64(7));
+        QVERIFY(out.commit());
+        QVERIFY(!QFileInfo(place).isSymLink());
+        QCOMPARE(Read(place), QByteArray("picture"));
+        QCOMPARE(Read(outside + "/target.png"), QByteArray("kept"));
     }
 
     void unwritableFolder() {
