@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include "support/Memory.h"
+
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -41,17 +43,6 @@ long Setting(const char* name, long fallback) {
     bool ok = false;
     const long n = value.toLong(&ok);
     return ok && n > 0 ? n : fallback;
-}
-
-// The process's peak resident memory so far, in MiB (VmHWM); -1 when it cannot be read.
-long PeakMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
-    return -1;
 }
 
 } // namespace
@@ -92,7 +83,7 @@ int main(int argc, char** argv) {
             alarm(seconds);
             LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
             alarm(0);
-            const long peak = PeakMb();
+            const long peak = static_cast<long>(memory::PeakKb() / 1024);
             if (peak > rssMb) {
                 fprintf(stderr, "input swelled the process to %ld MiB (limit %ld): %s\n", peak, rssMb,
                         current);
