@@ -13,7 +13,9 @@
 #include "widgets/LTime.h"
 #include "widgets/WLogo.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QOpenGLContext>
 #include <QWindow>
@@ -105,8 +107,11 @@ void WMain::HideAll() {
 void WMain::Controls(bool show) {
     if (!ready)
         return;
-    if (show) {
+    if (show || FooterHeld()) {
+        // A learner pointing at the footer or working its controls with the keyboard is using it.
         hideCount = 0;
+        if (!show)
+            return;
     } else if (++hideCount != 3) {
         // The timer keeps ticking while playing; only the third idle tick hides the controls.
         return;
@@ -116,6 +121,17 @@ void WMain::Controls(bool show) {
         return;
     head->setVisible(show);
     setCursor(!show && window()->isFullScreen() ? Qt::BlankCursor : Qt::ArrowCursor);
+}
+
+bool WMain::FooterHeld() const {
+    if (!foot->isVisible())
+        return false;
+    // Where the pointer is, not the enter and leave events: it may rest on a control since before
+    // the footer last showed.
+    const QWidget* pointed = QApplication::widgetAt(QCursor::pos());
+    const QWidget* focused = QApplication::focusWidget();
+    return pointed == foot || (pointed && foot->isAncestorOf(pointed)) ||
+           (focused && foot->isAncestorOf(focused));
 }
 
 void WMain::SideIcons() {

@@ -31,7 +31,8 @@ public:
     // Hides every page and overlay (the idle picture and title bar stay as they are).
     void HideAll();
     // true shows the title bar and, when allowed, the footer; false counts one idle tick and hides
-    // them at the third.
+    // them at the third, unless the pointer is over the footer or one of its controls has the
+    // keyboard focus: the count starts again then.
     void Controls(bool show);
     // Gives both side buttons the picture for the side panel's state and the layout mode.
     void SideIcons();
@@ -116,6 +117,9 @@ public Q_SLOTS:
     void EndLoading();
 
 private:
+    // Whether the shown footer is in use: the pointer over it, or the focus on one of its controls.
+    bool FooterHeld() const;
+
     bool ready = false;
     bool narrow = false;
     bool sideVisible = true;

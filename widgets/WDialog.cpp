@@ -1,5 +1,7 @@
 #include "widgets/WDialog.h"
 
+#include "base/Configs.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +16,10 @@ WDialog::WDialog(QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setMinimumSize(330, 100);
+    // The window it is asked over reads left to right whatever the language (the side panel and the
+    // pages mirror on their own): a question reads, and its buttons follow, in the interface's
+    // direction.
+    setLayoutDirection(CONFS && !CONFS->ltr ? Qt::RightToLeft : Qt::LeftToRight);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     head->setObjectName(QStringLiteral("head"));

@@ -57,6 +57,12 @@ class TestWMain : public QObject {
         return view.get();
     }
 
+    // The pointer moved onto `widget`, which is then what lies under it.
+    static void Point(QWidget* widget, QPoint at) {
+        QTest::mouseMove(widget, at);
+        QCOMPARE(QApplication::widgetAt(QCursor::pos()), widget);
+    }
+
 private Q_SLOTS:
     void initTestCase() { Main::Look(*qApp); }
     void cleanup() { view.reset(); }
@@ -246,6 +252,62 @@ private Q_SLOTS:
         main->Controls(false);
         QVERIFY(main->Head()->isVisible());
         QVERIFY(main->Foot()->isVisible());
+    }
+
+    void footerStaysWhileInUse_data() {
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("pointer on the play button") << "point play" << true;
+        QTest::newRow("pointer on the footer's free part") << "point footer" << true;
+        QTest::newRow("pointer above the footer") << "point view" << false;
+        QTest::newRow("focus on the play button") << "focus play" << true;
+        QTest::newRow("focus on the side button") << "focus side" << true;
+        QTest::newRow("focus outside the footer") << "focus outside" << false;
+    }
+    // The idle ticks hide the footer and the title bar only once the footer is left alone; then
+    // three more ticks do.
+    void footerStaysWhileInUse() {
+        QFETCH(QString, use);
+        QFETCH(bool, stays);
+        WMain* main = Ready();
+        auto* outside = new QPushButton("outside", main); // a control of the view, not the footer's
+        outside->move(10, 60);
+        outside->resize(100, 30);
+        outside->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        main->Logo()->hide(); // as while a medium plays
+        main->SetFooterAllowed(true);
+        main->Controls(true);
+        WFoot* foot = main->Foot();
+        QVERIFY(foot->isVisible());
+        Point(outside, QPoint(5, 5));
+        if (use == "point play")
+            Point(foot->Play(), foot->Play()->rect().center());
+        else if (use == "point footer")
+            Point(foot, QPoint(foot->width() / 2, 10));
+        else if (use == "focus play")
+            foot->Play()->setFocus(Qt::TabFocusReason);
+        else if (use == "focus side")
+            foot->Side()->setFocus(Qt::TabFocusReason);
+        else if (use == "focus outside")
+            outside->setFocus(Qt::TabFocusReason);
+        for (int tick = 0; tick < 5; ++tick)
+            main->Controls(false);
+        QCOMPARE(foot->isVisible(), stays);
+        QCOMPARE(main->Head()->isVisible(), stays);
+        if (!stays)
+            return;
+        // Left alone again, it goes at the third tick.
+        Point(outside, QPoint(5, 5));
+        outside->setFocus(Qt::TabFocusReason);
+        main->Controls(false);
+        main->Controls(false);
+        QVERIFY(foot->isVisible());
+        main->Controls(false);
+        QVERIFY(!foot->isVisible());
+        QVERIFY(!main->Head()->isVisible());
     }
 
     void loading_data() {

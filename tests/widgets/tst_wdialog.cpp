@@ -1,5 +1,7 @@
 #include "widgets/WDialog.h"
 
+#include "base/Configs.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -83,6 +85,43 @@ private Q_SLOTS:
         send(QEvent::MouseButtonPress, g, Qt::RightButton);
         send(QEvent::MouseMove, g + QPoint(50, 50), Qt::RightButton);
         QCOMPARE(dialog.pos(), start + QPoint(30, 15));
+    }
+
+    void buttonsFollowTheInterfacesDirection_data() {
+        QTest::addColumn<bool>("ltr");
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << true << Qt::LeftToRight;
+        QTest::newRow("right to left") << false << Qt::RightToLeft;
+    }
+
+    // Asked over a window that reads left to right whatever the language, as the main window does:
+    // the first button stands where a reader of the interface's language starts.
+    void buttonsFollowTheInterfacesDirection() {
+        QFETCH(bool, ltr);
+        QFETCH(Qt::LayoutDirection, direction);
+        Configs configs;
+        configs.ltr = ltr;
+        CONFS = &configs;
+        const QScopeGuard forget([] { CONFS = nullptr; });
+        QWidget window;
+        window.setLayoutDirection(Qt::LeftToRight);
+        window.resize(900, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* dialog = new WDialog(&window);
+        dialog->Button("First")->Button("Second")->Message("Which one?", true);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->layoutDirection(), direction);
+        const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 2);
+        const int first = buttons[0]->mapTo(dialog, QPoint()).x();
+        const int second = buttons[1]->mapTo(dialog, QPoint()).x();
+        QVERIFY2(ltr ? first < second : first > second,
+                 qPrintable(QString("first at %1, second at %2").arg(first).arg(second)));
+        auto* label = qobject_cast<QLabel*>(dialog->Body());
+        QVERIFY(label);
+        QCOMPARE(label->layoutDirection(), direction);
+        delete dialog;
     }
 };
 
