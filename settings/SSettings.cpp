@@ -6,6 +6,7 @@
 #include "platform/OutputDevices.h"
 #include "widgets/BButton.h"
 #include "widgets/WDialog.h"
+#include "widgets/WheelGuard.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -75,6 +76,8 @@ SSettings::SSettings(std::function<void(int, int)> setWindow, QWidget* parent)
     form->addRow(reset);
     form->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
     Connect();
+    // The page scrolls: a wheel on its way down the page changes no setting.
+    WheelGuard::Guard(content);
     // The stored window takes effect now, through the same handler as a choice of the user's.
     if (CONFS->dlfrom < 0)
         window(-1, CONFS->dltill);

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSqlQuery>
 #include <QStyleOptionSlider>
@@ -36,6 +37,7 @@
 #include "support/Timing.h"
 #include "widgets/BButton.h"
 #include "widgets/WDialog.h"
+#include "widgets/WheelGuard.h"
 
 namespace {
 
@@ -49,6 +51,40 @@ QMap<QString, QString> Stored() {
     while (q.next())
         rows.insert(q.value(0).toString(), q.value(1).toString());
     return rows;
+}
+
+// What every slider and combo box of the page shows, in the page's order.
+QStringList Shown(const QWidget& page) {
+    QStringList shown;
+    for (const QWidget* w : page.findChildren<QWidget*>()) {
+        if (!WheelGuard::Guarded(w))
+            continue;
+        if (auto* box = qobject_cast<const QComboBox*>(w))
+            shown << box->currentText();
+        else if (auto* slider = qobject_cast<const QAbstractSlider*>(w))
+            shown << QString::number(slider->value());
+    }
+    return shown;
+}
+
+// One eighth of a notch of the wheel (a fine wheel's step) at `at` (the viewport's), delivered as the
+// application delivers the pointer's: to the widget under it, then to its parents in turn until one takes it.
+// (Only a wheel that comes from the system travels so; one a program sends stays with the widget it is sent
+// to.) Returns the widget under the pointer.
+QWidget* Notch(QWidget* viewport, const QPoint& at, int eighths) {
+    QWidget* under = viewport->childAt(at);
+    if (!under)
+        under = viewport;
+    for (QWidget* w = under;; w = w->parentWidget()) {
+        const QPoint local = w->mapFrom(viewport, at);
+        QWheelEvent wheel(local, w->mapToGlobal(local), QPoint(), QPoint(0, 15 * eighths), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        wheel.ignore();
+        QApplication::sendEvent(w, &wheel);
+        if (wheel.isAccepted() || w == viewport)
+            break;
+    }
+    return under;
 }
 
 // How many times a key was written since the log was emptied.
@@ -261,6 +297,58 @@ private slots:
         QCOMPARE(Writes("pcache"), 2);
         QSqlQuery("DROP TRIGGER logged").exec();
         QSqlQuery("DROP TABLE writes").exec();
+    }
+
+    // A wheel that scrolls the page down and back up passes over every slider and list on it: none
+    // of them changes, nothing is stored, and the page scrolls from its top to its end and back.
+    // A control the user has given the focus takes the wheel.
+    void wheelScrollsThePageAndChangesNoSetting() {
+        CONFS->Set(Configs::Pcache, 2);
+        CONFS->Set(Configs::Dlfrom, 8); // the end of the window can be chosen too
+        CONFS->Set(Configs::Dltill, 20);
+        SSettings& s = Build();
+        s.resize(350, 320);
+        QWidget* viewport = s.scroll->viewport();
+        QScrollBar* bar = s.scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > viewport->height());
+        QApplication::processEvents();
+        const QMap<QString, QString> stored = Stored();
+        const QStringList shown = Shown(s);
+        QCOMPARE(shown.size(), 7); // six lists and the buffer slider
+        QSet<QWidget*> passed;     // the controls the pointer was over
+        const auto sweep = [&](int eighths, int until) {
+            for (int turn = 0; turn < 2000 && bar->value() != until; ++turn) {
+                // Across the page, and at a new height each turn, so that every row is passed.
+                const int y = (turn * 37) % viewport->height();
+                const int x = 10 + (turn * 53) % (viewport->width() - 20);
+                QWidget* under = Notch(viewport, QPoint(x, y), eighths);
+                if (WheelGuard::Guarded(under))
+                    passed.insert(under);
+            }
+        };
+        sweep(-1, bar->maximum());
+        QCOMPARE(bar->value(), bar->maximum());
+        sweep(1, 0);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(passed.size(), shown.size()); // every one of them, on the way down or up
+        QCOMPARE(Shown(s), shown);
+        QCOMPARE(Stored(), stored);
+        QVERIFY(!Dialog()); // the language did not change either
+        QCOMPARE(int(CONFS->pcache), 2);
+
+        // Given the focus, a list takes the wheel and stores its choice.
+        QApplication::setActiveWindow(&s);
+        QTRY_VERIFY(s.isActiveWindow());
+        s.sample->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(s.sample->hasFocus());
+        const int was = s.sample->currentIndex();
+        s.scroll->ensureWidgetVisible(s.sample);
+        QCOMPARE(Notch(viewport, s.sample->mapTo(viewport, s.sample->rect().center()), -8), s.sample);
+        QCOMPARE(s.sample->currentIndex(), was + 1);
+        QCOMPARE(Stored().value("asample"), s.sample->currentText());
+        // The wheel gives them no focus; Tab and a click still do.
+        QCOMPARE(s.sample->focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(s.buffer->focusPolicy(), Qt::StrongFocus);
     }
 
     void everyControlInsideANarrowPanel_data() {
