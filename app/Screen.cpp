@@ -6,6 +6,7 @@
 #include "library/MText.h"
 #include "library/WContent.h"
 #include "ui/MError.h"
+#include "ui/MVideo.h"
 #include "ui/WMain.h"
 #include "widgets/BButton.h"
 #include "widgets/WLogo.h"
@@ -26,6 +27,7 @@ bool Screen::Leave(Shows next) {
         exam->Leave();
     main->HideAll();
     state = next;
+    stillIsCoursePicture = false;
     return true;
 }
 
@@ -47,10 +49,47 @@ bool Screen::Picture(const QString& name) {
     return true;
 }
 
+bool Screen::Opening() {
+    main->SetDefaultPicture(QString());
+    if (!Picture(QString()))
+        return false;
+    main->Loading(0, QString());
+    return true;
+}
+
+void Screen::PrepareRenderer(bool gpu, int quality) {
+    main->PrepareRenderer(gpu, quality);
+}
+
+void Screen::CoursePicture(const QString& name) {
+    main->SetDefaultPicture(name);
+    if (state == Shows::Medium && stillIsCoursePicture) {
+        picture->Show(name);
+        return;
+    }
+    if (state != Shows::Picture)
+        return;
+    picture->Show(name);
+    main->EndLoading();
+}
+
 bool Screen::Medium() {
     if (exam->Running())
         return false;
     state = Shows::Medium;
+    stillIsCoursePicture = false;
+    return true;
+}
+
+bool Screen::MediumStarted(int width, int height, bool audio, const QString& still) {
+    if (state != Shows::Medium)
+        return false;
+    picture->hide();
+    stillIsCoursePicture = audio && still.isEmpty();
+    if (audio)
+        picture->Show(still.isEmpty() ? main->DefaultPicture() : still);
+    else if (main->Renderer())
+        main->Renderer()->Show(width, height);
     return true;
 }
 

@@ -47,7 +47,7 @@ void Win::Course(const QByteArray& entry, const QByteArray& id) {
         return;
     setCursor(Qt::WaitCursor);
     side->setEnabled(false);
-    main->Loading(0, QString());
+    screen->Opening();
     // Paints the waiting state; the learner's input waits for the step to end.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     course->Open(entry, id);
@@ -61,20 +61,22 @@ void Win::CourseShow(const QJsonObject& info, const QJsonArray& data, const QJso
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     pictureView->SetDir(course->DataFolder());
     textView->SetDir(course->DataFolder());
+    // Before the page exists: whatever it starts, however early, has a renderer to show in.
+    screen->PrepareRenderer(CONFS->vgpu, CONFS->vquality);
     side->ShowCourse(folder, info, data, user);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     setCursor(Qt::ArrowCursor);
     side->setEnabled(true);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QString img = info.value(QStringLiteral("img")).toString();
-    course->Images().Image(img, [this, img] {
-        // The opening ends with the course picture on disk, or failed to arrive; an error shown
-        // meanwhile stays.
-        main->EndLoading();
+    const QByteArray opened = course->Cid();
+    course->Images().Image(img, [this, img, opened] {
+        // A course closed before its picture came has no say in the area any more.
+        if (!course->IsOpen() || course->Cid() != opened)
+            return;
         // Offered to the desktop's media controls as a file: never one outside the data folder.
-        main->SetDefaultPicture(Pictures::Safe(img) ? img : QString());
-        pictureView->Show(img);
-        main->PrepareRenderer(CONFS->vgpu, CONFS->vquality);
+        // What took the area meanwhile (a medium, a text, an error) keeps it.
+        screen->CoursePicture(Pictures::Safe(img) ? img : QString());
     });
     course->Images().Images(data);
 }

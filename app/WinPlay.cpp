@@ -10,11 +10,9 @@
 #include "base/Failure.h"
 #include "downloads/SDownloads.h"
 #include "exams/MExam.h"
-#include "library/MImage.h"
 #include "library/WContent.h"
 #include "library/WSide.h"
 #include "platform/Mpris.h"
-#include "ui/MVideo.h"
 #include "ui/WMain.h"
 #include "widgets/BButton.h"
 #include "widgets/WDialog.h"
@@ -123,12 +121,7 @@ void Win::Started(int width, int height) {
     main->SetVideoSize(width, height);
     main->ShowMedium(media->duration, &media->chapters, media->title);
     main->Loading(1, QString());
-    pictureView->hide();
-    if (media->audio) {
-        pictureView->Show(media->img.isEmpty() ? main->DefaultPicture() : media->img);
-    } else if (main->Renderer()) {
-        main->Renderer()->Show(width, height);
-    }
+    screen->MediumStarted(width, height, media->audio, media->img);
     main->Controls(true);
     main->resizeEvent(nullptr);
 }

@@ -12,6 +12,8 @@
 #include "library/MText.h"
 #include "library/WContent.h"
 #include "ui/MError.h"
+#include "ui/MLoad.h"
+#include "ui/MVideo.h"
 #include "ui/WMain.h"
 #include "widgets/WLogo.h"
 
@@ -47,6 +49,7 @@ class TestScreen : public QObject {
     std::unique_ptr<QWidget> window;
     WMain* main = nullptr;
     MExam* exam = nullptr;
+    MImage* picture = nullptr;
     Screen* screen = nullptr;
     WExam* one = nullptr;
     WExam* two = nullptr;
@@ -67,7 +70,16 @@ class TestScreen : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(world.Ready(), qPrintable(world.problem)); }
+    void initTestCase() {
+        QVERIFY2(world.Ready(), qPrintable(world.problem));
+        // The course's picture and an audio item's own, told apart by their colour.
+        for (const auto& [name, colour] :
+             {std::make_pair("cover.png", Qt::darkCyan), std::make_pair("own.png", Qt::red)}) {
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(colour);
+            QVERIFY(image.save(world.Path() + "/" + name));
+        }
+    }
 
     void cleanupTestCase() { world.sim.reset(); }
 
@@ -78,7 +90,8 @@ private Q_SLOTS:
         window->resize(800, 500);
         main = new WMain(window.get());
         main->resize(800, 500);
-        auto* picture = new MImage(main);
+        picture = new MImage(main);
+        picture->SetDir(world.Path());
         auto* viewer = new MText(main);
         exam = new MExam(course.get(), main);
         main->Init(picture, viewer, exam);
@@ -169,6 +182,118 @@ private Q_SLOTS:
         QVERIFY(!main->Error()->Message()->text().isEmpty());
         // Once is enough.
         QVERIFY(screen->Logo());
+    }
+
+    // The colour in the middle of the picture the viewer holds; black for none.
+    QColor Shown() const {
+        const QImage image = picture->Picture().toImage();
+        return image.isNull() ? QColor(Qt::black) : image.pixelColor(image.rect().center());
+    }
+
+    // The course's picture comes while the area shows something else: only the opening's own
+    // waiting gives way to it; everything else keeps the area, and the picture is kept for later.
+    void aLatePictureKeepsWhatTookTheArea_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("the opening waits") << "opening" << true;
+        QTest::newRow("a video loads") << "loading" << false;
+        QTest::newRow("a video plays") << "video" << false;
+        QTest::newRow("a text") << "text" << false;
+        QTest::newRow("an exam") << "exam" << false;
+        QTest::newRow("a failure") << "failure" << false;
+        QTest::newRow("the side panel's logo") << "logo" << false;
+    }
+    void aLatePictureKeepsWhatTookTheArea() {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, shown);
+        screen->PrepareRenderer(false, 0);
+        QWidget* renderer = main->RendererWidget();
+        QVERIFY(renderer);
+        QVERIFY(screen->Opening());
+        QVERIFY(main->Load()->isVisible());
+        QWidget* kept = main->Load();
+        if (meanwhile == "loading" || meanwhile == "video") {
+            QVERIFY(screen->Picture(QString()));
+            main->Loading(0, QString());
+            QVERIFY(screen->Medium());
+            if (meanwhile == "video") {
+                main->Loading(1, QString());
+                QVERIFY(screen->MediumStarted(64, 48, false, QString()));
+                kept = renderer;
+            }
+        } else if (meanwhile == "text") {
+            QVERIFY(screen->Text(text));
+            kept = main->Text();
+        } else if (meanwhile == "exam") {
+            QVERIFY(screen->Exam(one, QString()));
+            kept = exam;
+        } else if (meanwhile == "failure") {
+            QVERIFY(screen->Failure(failure::FileRead, 2, QString()));
+            kept = main->Error();
+        } else if (meanwhile == "logo") {
+            QVERIFY(screen->Logo());
+            kept = main->Logo();
+        }
+        const Screen::Shows state = screen->State();
+        QVERIFY(kept->isVisible());
+
+        screen->CoursePicture("cover.png");
+        QCOMPARE(main->DefaultPicture(), QString("cover.png"));
+        QCOMPARE(picture->isVisible(), shown);
+        QCOMPARE(screen->State(), shown ? Screen::Shows::Picture : state);
+        if (shown) {
+            QCOMPARE(Shown(), QColor(Qt::darkCyan));
+            QVERIFY(!main->Load()->Shown()); // the opening is over
+        } else {
+            QVERIFY(kept->isVisible());
+            QVERIFY(!picture->isVisible());
+        }
+        // What the area shows when nothing plays from then on.
+        QVERIFY(screen->Picture(main->DefaultPicture()));
+        QVERIFY(picture->isVisible());
+        QCOMPARE(Shown(), QColor(Qt::darkCyan));
+        QVERIFY(!renderer->isVisible());
+        // The next course's opening starts without it.
+        QVERIFY(screen->Opening());
+        QVERIFY(main->DefaultPicture().isEmpty());
+        QVERIFY(!picture->isVisible());
+    }
+
+    // A medium of sound alone shows its own picture, else the course's, even one that came late;
+    // a video shows its renderer. Only the medium's area shows them.
+    void aStartedMediumShowsItsRendererOrStill_data() {
+        QTest::addColumn<bool>("audio");
+        QTest::addColumn<QString>("still");
+        QTest::addColumn<QColor>("before"); // the picture shown before the course's comes
+        QTest::addColumn<QColor>("after");
+        QTest::newRow("video") << false << QString() << QColor() << QColor();
+        QTest::newRow("sound with its own picture")
+            << true << "own.png" << QColor(Qt::red) << QColor(Qt::red);
+        QTest::newRow("sound with the course's picture")
+            << true << QString() << QColor() << QColor(Qt::darkCyan);
+    }
+    void aStartedMediumShowsItsRendererOrStill() {
+        QFETCH(bool, audio);
+        QFETCH(QString, still);
+        QFETCH(QColor, before);
+        QFETCH(QColor, after);
+        screen->PrepareRenderer(false, 0);
+        QWidget* renderer = main->RendererWidget();
+        QVERIFY(screen->Opening());
+        QVERIFY(!screen->MediumStarted(64, 48, audio, still)); // not the medium's area
+        QVERIFY(!renderer->isVisible());
+        QVERIFY(screen->Medium());
+        QVERIFY(screen->MediumStarted(64, 48, audio, still));
+        QCOMPARE(renderer->isVisible(), !audio);
+        QCOMPARE(picture->isVisible(), before.isValid());
+        if (before.isValid())
+            QCOMPARE(Shown(), before);
+        screen->CoursePicture("cover.png");
+        QCOMPARE(renderer->isVisible(), !audio);
+        QCOMPARE(picture->isVisible(), after.isValid());
+        if (after.isValid())
+            QCOMPARE(Shown(), after);
+        QCOMPARE(screen->State(), Screen::Shows::Medium);
     }
 
     void aNoticeWithoutAnExamShowsAtOnce() {

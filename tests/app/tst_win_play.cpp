@@ -4,6 +4,7 @@
 // view's buttons.
 #include "WinPlayback.h"
 #include "WinWorld.h"
+#include "app/CourseSession.h"
 #include "app/PlaybackSession.h"
 #include "app/Win.h"
 #include "base/Configs.h"
@@ -14,6 +15,7 @@
 #include "downloads/SDownloads.h"
 #include "library/ContentHost.h"
 #include "library/MImage.h"
+#include "library/Pictures.h"
 #include "library/SCourse.h"
 #include "library/WContent.h"
 #include "library/WSide.h"
@@ -21,6 +23,8 @@
 #include "playback/Decoder.h"
 #include "support/MediaFixtures.h"
 #include "ui/MError.h"
+#include "ui/MLoad.h"
+#include "ui/MVideo.h"
 #include "ui/WFoot.h"
 #include "ui/WGain.h"
 #include "ui/WMain.h"
@@ -148,6 +152,24 @@ QByteArray Contents(const QString& path) {
 }
 
 const QByteArray kNothingSent = R"({"rules": [{"host": "dl", "stall_after": 0}]})";
+
+// Counts the times a widget is shown and hidden, however briefly: a view covered for one turn of
+// the event loop and uncovered by the next report counts too.
+class Flips : public QObject {
+public:
+    explicit Flips(QWidget* watched) { watched->installEventFilter(this); }
+    int shown = 0;
+    int hidden = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show)
+            ++shown;
+        else if (e->type() == QEvent::Hide)
+            ++hidden;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -289,6 +311,67 @@ private Q_SLOTS:
                                  Scaled(15000));
         QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 1, Scaled(10000));
         QCOMPARE(Stored(kVid), stored);
+    }
+
+    // On a course's first opening its picture is still on its way when a video is clicked: the
+    // video has its renderer, and the picture, once it comes, is kept for when nothing plays. It
+    // covers neither the playing video nor the loading display of one still waiting for its file.
+    void aLatePictureLeavesTheMediumShown_data() {
+        QTest::addColumn<int>("percent"); // of the clip in place: all of it plays, one per cent waits
+        QTest::newRow("playing") << 100;
+        QTest::newRow("loading") << 1;
+    }
+    void aLatePictureLeavesTheMediumShown() {
+        QFETCH(int, percent);
+        const QString picture = Column("path").toString() + "/data/cover.jpg";
+        QFile::remove(picture);
+        world.Script(R"({"rules": [{"host": "dl", "stall_after": 0},
+                                   {"host": "service", "path": "/img/", "hold": true}]})");
+        Win win;
+        Reports reports(win.GetEngine());
+        win.Course(Id(kLid), Id(kCid));
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible() && world.sim->Held() == 1, Scaled(10000));
+        QVERIFY(win.Main()->Load()->Shown()); // the opening waits for its picture
+        // Made before the page could start anything.
+        QWidget* renderer = win.Main()->RendererWidget();
+        QVERIFY(renderer);
+        WMedia* clip = Entry(win, "Clip");
+        QVERIFY(clip && Place(clip, world.medium, percent));
+        int waiting = 0; // the decoder's reports that it waits for the file
+        connect(win.Playback(), &PlaybackSession::Loading, &win, [&waiting](double x) { waiting += x < 1; });
+        QTest::mouseClick(clip, Qt::LeftButton);
+        if (percent == 100) {
+            QTRY_VERIFY_WITH_TIMEOUT(reports.AnyPosition() && win.Main()->Renderer()->Frame(), Scaled(15000));
+            QVERIFY(renderer->isVisible());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(waiting > 0, Scaled(15000));
+            QVERIFY(win.Main()->Load()->isVisible());
+        }
+        QVERIFY(!win.Picture()->isVisible());
+
+        const Flips view(win.Picture());
+        const Flips load(win.Main()->Load());
+        world.sim->Release();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(picture).size() > 0 && win.Session()->Images().Pending() == 0,
+                                 Scaled(10000));
+        // Reports that were on their way when the picture came are shown too.
+        QTest::qWait(300);
+        QCOMPARE(view.shown, 0);
+        QVERIFY(!win.Picture()->isVisible());
+        QCOMPARE(win.Main()->RendererWidget(), renderer);
+        if (percent == 100) {
+            QVERIFY(renderer->isVisible());
+            QVERIFY(win.IsPlaying());
+        } else {
+            QCOMPARE(load.hidden, 0);
+            QVERIFY(win.Main()->Load()->isVisible());
+        }
+        // Kept for when nothing plays.
+        win.Stop(Win::StopMode::ClearView);
+        QVERIFY(win.Picture()->isVisible());
+        QVERIFY(!win.Picture()->Picture().isNull());
+        QVERIFY(!renderer->isVisible());
+        QVERIFY(!win.Main()->Load()->isVisible());
     }
 
     // Reports the first medium's run sent before the window left it arrive after the second one was
@@ -592,7 +675,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("redownload");
         QTest::newRow("not a media file") << "garbage" << int(failure::NotCourseMedium)
                                           << "This file is not a course file the app can play. Download it "
-                                             "again; if the problem stays, contact support."
+                                             "again; if the problem persists, contact support."
                                           << true;
         QTest::newRow("cannot be opened")
             << "folder" << 11 << "Error %1 occured while openning the file." << false;
