@@ -11,6 +11,7 @@
 #include "library/SCourse.h"
 #include "library/SCourses.h"
 #include "library/WContent.h"
+#include "library/WSegment.h"
 #include "library/WSide.h"
 #include "ui/MError.h"
 #include "ui/MLoad.h"
@@ -31,6 +32,7 @@
 #include <QLayout>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTextFragment>
 #include <QtTest>
@@ -207,6 +209,49 @@ private Q_SLOTS:
         QCOMPARE(win.Cid(), Id(kCid));
         QCOMPARE(Column("last", kOther).toLongLong(), 5LL);
         QCOMPARE(Column("sync", kOther).toLongLong(), 0LL);
+    }
+
+    // Markup from outside that nests tables deep, stored in the library or arriving with a
+    // refresh, shows as its text: the window comes up and the course opens, where laying such
+    // markup out would spin for ever.
+    void deeplyNestedDescriptionsLetTheWindowWork() {
+        const QString nested = QString("<table><tr><td>").repeated(24) + "deep words" +
+                               QString("</td></tr></table>").repeated(24);
+        const auto restore = qScopeGuard([] {
+            Exec("UPDATE courses SET info = ? WHERE cid = ?",
+                 {Json(QJsonObject{{"name", "Other course"}, {"desc", "<p>o</p>"}}), Id(kOther)});
+        });
+        QVERIFY(Exec("UPDATE courses SET info = ? WHERE cid = ?",
+                     {Json(QJsonObject{{"name", "Other course"}, {"desc", nested}}), Id(kOther)}));
+        QJsonObject deep = served;
+        QJsonObject info = deep.value("info").toObject();
+        info["desc"] = nested;
+        deep["info"] = info;
+        QJsonArray data = deep.value("data").toArray();
+        data.prepend(QJsonObject{{"type", "seg"}, {"name", "Nested"}, {"desc", nested}, {"stat", 1}});
+        deep["data"] = data;
+        QVERIFY(world.WriteCourse(deep));
+
+        Win win;
+        WCourse* other = ListEntry(win, kOther);
+        QVERIFY(other);
+        QTRY_VERIFY_WITH_TIMEOUT(other->isVisible(), Scaled(20000));
+        auto* desc = other->findChild<QLabel*>("desc");
+        QVERIFY(desc);
+        QVERIFY2(desc->text().contains("deep words") && !desc->text().contains("<table"),
+                 qPrintable(desc->text().left(300)));
+        win.Course(Id(kLid), Id(kCid));
+        QTRY_VERIFY_WITH_TIMEOUT(win.Side()->course->isVisible(), Scaled(20000));
+        // The segment's description, as the course list's, shows the text and no table.
+        WSegment* segment = nullptr;
+        for (WSegment* s : win.Side()->course->findChildren<WSegment*>())
+            if (s->name == "Nested")
+                segment = s;
+        QVERIFY(segment);
+        segment->Build(); // as unfolding it does
+        QVERIFY(segment->descLabel);
+        const QString shown = segment->descLabel->text();
+        QVERIFY2(shown.contains("deep words") && !shown.contains("<table"), qPrintable(shown.left(300)));
     }
 
     void windowGoesWhileTheRefreshHangs() {
