@@ -48,6 +48,10 @@ namespace {
 // Narrower than this, the side panel goes below the player view.
 constexpr int NarrowBelow = 651;
 constexpr int SideWidth = 350;
+// The least window: narrower than NarrowBelow it is always in the narrow layout, where the player
+// view and the side panel share its height evenly and each gets at least the view's least height.
+constexpr int LeastWidth = 352;
+constexpr int LeastHeight = 400;
 // How far the arrow keys and the mouse's back and forward buttons move, in seconds.
 constexpr int StepSeconds = 10;
 
@@ -60,7 +64,7 @@ Win::Win() {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setFocusPolicy(Qt::ClickFocus);
     setLayoutDirection(Qt::LeftToRight);
-    setMinimumSize(352, 198);
+    setMinimumSize(LeastWidth, LeastHeight);
     resize(900, 600);
     setAcceptDrops(true);
     Metrics::Init();
@@ -358,10 +362,15 @@ void Win::ApplyLayout() {
     if (mode == 0) {
         side->setFixedWidth(SideWidth);
         grid->addWidget(side, 0, 1);
+        grid->setRowStretch(0, 0);
+        grid->setRowStretch(1, 0);
     } else {
         side->setMinimumWidth(0);
         side->setMaximumWidth(QWIDGETSIZE_MAX);
         grid->addWidget(side, 1, 0);
+        // Evenly: the panel's pages would otherwise take all but the view's least height.
+        grid->setRowStretch(0, 1);
+        grid->setRowStretch(1, 1);
     }
     SideIcons();
 }

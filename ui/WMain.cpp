@@ -236,6 +236,8 @@ QMargins WMain::Clearance() const {
 void WMain::resizeEvent(QResizeEvent*) {
     const int w = width();
     const int h = height();
+    // The idle picture fills the view, its contents below the title bar, which floats above it.
+    logo->setContentsMargins(0, head->height(), 0, 0);
     logo->setFixedSize(w, h);
     head->setFixedWidth(w);
     if (!ready)

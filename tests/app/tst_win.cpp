@@ -133,6 +133,30 @@ private Q_SLOTS:
         QVERIFY(win.rect().contains(win.Side()->geometry()));
     }
 
+    void narrowWindowSharesItsHeight_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("600 px wide") << QSize(600, 700);
+        QTest::newRow("the least window") << QSize(352, 400);
+        QTest::newRow("narrow and tall") << QSize(640, 1000);
+    }
+    // Below the width of the side-by-side layout, the player view and the side panel share the
+    // window's height evenly; the window goes no lower than gives each the view's least height.
+    void narrowWindowSharesItsHeight() {
+        QFETCH(QSize, size);
+        Win win;
+        QCOMPARE(win.minimumSize(), QSize(352, 400));
+        QVERIFY(win.minimumHeight() >= 2 * win.Main()->minimumHeight());
+        win.resize(size);
+        QTRY_COMPARE_WITH_TIMEOUT(win.LayoutMode(), 1, Scaled(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(win.Main()->height() + win.Side()->height() + 1, size.height(),
+                                  Scaled(5000));
+        QVERIFY2(
+            qAbs(win.Main()->height() - win.Side()->height()) <= 1,
+            qPrintable(QString("view %1, panel %2").arg(win.Main()->height()).arg(win.Side()->height())));
+        win.resize(200, 150);
+        QTRY_COMPARE_WITH_TIMEOUT(win.size(), QSize(352, 400), Scaled(5000));
+    }
+
     void sidePanelReadsInTheLanguagesDirection_data() {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<bool>("rtl");

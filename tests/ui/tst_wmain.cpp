@@ -191,6 +191,45 @@ private Q_SLOTS:
         QCOMPARE(main->Foot()->geometry(), QRect(0, view.height() - 125, view.width(), 125));
     }
 
+    void idlePictureKeepsBelowTheTitleBar_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("full"); // whether there is room for the logo's full size
+        QTest::newRow("the view's least height") << 197 << false;
+        QTest::newRow("a little more") << 240 << false;
+        QTest::newRow("half of a 700 px window") << 350 << true;
+        QTest::newRow("tall") << 700 << true;
+    }
+    // With the program's own look, whatever the height: the logo, the name and the version lie in
+    // the view below the title bar, none over another, each as tall as its text asks.
+    void idlePictureKeepsBelowTheTitleBar() {
+        QFETCH(int, height);
+        QFETCH(bool, full);
+        WMain* main = Ready(QSize(600, height));
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QApplication::processEvents();
+        WLogo* idle = main->Logo();
+        QVERIFY(idle->isVisible());
+        QVERIFY(idle->LogoSide() > 0);
+        QCOMPARE(idle->LogoSide() == 110, full);
+        const QRect free(0, main->Head()->height(), main->width(), main->height() - main->Head()->height());
+        int below = free.top();
+        for (QLabel* part : idle->findChildren<QLabel*>()) {
+            if (!part->isVisible())
+                continue;
+            const QRect at(part->mapTo(main, QPoint()), part->size());
+            QVERIFY2(free.contains(at), qPrintable(QString("%1 at %2,%3 %4x%5")
+                                                       .arg(part->text())
+                                                       .arg(at.x())
+                                                       .arg(at.y())
+                                                       .arg(at.width())
+                                                       .arg(at.height())));
+            QVERIFY(at.top() >= below);
+            below = at.bottom() + 1;
+            if (!part->text().isEmpty())
+                QVERIFY(part->height() >= QFontMetrics(part->font()).height());
+        }
+    }
+
     // This test's platform gives no OpenGL (no display to ask; see its CMake entry): the painter
     // draws even when the setting asks for OpenGL, and asking again keeps it.
     void rendererFollowsSettings() {
