@@ -87,18 +87,59 @@ void WSegment::Build() {
 }
 
 void WSegBody::setVisible(bool visible) {
-    // Before anything is shown or laid out, so the new rows go with the rest.
-    if (visible)
+    // Before anything is shown or laid out, so the new rows go with the rest. A search makes the
+    // rows of what it found (see WSegment::Search).
+    if (visible && (segment->expanded || !segment->revealed))
         segment->Build();
     QWidget::setVisible(visible);
 }
 
+namespace {
+
+// Makes the row of a content a search found in a segment whose rows are not all made: only what
+// it found, the rest waits for the segment's head. Parts made inside a widget on the screen would
+// stay hidden until each is shown, so a row on the screen is made hidden and then shown whole.
+void MakeFound(WSearch* found) {
+    auto* content = qobject_cast<WContent*>(found);
+    if (!content || content->Built())
+        return;
+    const bool shown = content->isVisible();
+    if (shown)
+        content->hide();
+    content->Build();
+    if (shown)
+        content->show();
+}
+
+} // namespace
+
 bool WSegment::Search(const QString& text) {
     bool any = false;
-    for (WSearch* child : body->findChildren<WSearch*>(QString(), Qt::FindDirectChildrenOnly))
-        any = child->Search(text) || any; // every content filters itself
+    for (WSearch* child : body->findChildren<WSearch*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const bool found = child->Search(text); // every content filters itself
+        if (found && !built && !text.isEmpty())
+            MakeFound(child);
+        any = found || any;
+    }
+    // The empty text shows every content: that is no find.
+    revealed = any && !text.isEmpty();
+    ShowFolding();
     setVisible(any || text.isEmpty() || name.contains(text) || desc.contains(text));
     return false;
+}
+
+void WSegment::Unfold(bool on) {
+    revealed = false;
+    expanded = on;
+    if (on)
+        Build(); // a body a search showed already has only the rows it found
+    ShowFolding();
+}
+
+void WSegment::ShowFolding() {
+    if (body->isHidden() == Unfolded())
+        body->setVisible(Unfolded());
+    head->Expand(Unfolded());
 }
 
 WSegHead::WSegHead(WSegment* segment, QWidget* parent)
@@ -146,7 +187,5 @@ void WSegHead::keyPressEvent(QKeyEvent* e) {
 }
 
 void WSegHead::Toggle() {
-    segment->expanded = !segment->expanded;
-    segment->body->setVisible(segment->expanded);
-    Expand(segment->expanded);
+    segment->Unfold(!segment->Unfolded());
 }

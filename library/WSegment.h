@@ -26,7 +26,9 @@ public:
 
 // A segment of a course: a head that folds and unfolds it, and a body with its description and
 // contents. Starts folded; the body's description and the contents' rows are made when the body is
-// first shown (or Build is called), so a folded segment costs little more than its head.
+// first shown (or Build is called), so a folded segment costs little more than its head. While a
+// search finds contents in it, the segment shows them unfolded, whatever its own folding; the rows
+// of the others wait until it is unfolded by its head.
 class WSegment : public WSearch {
     Q_OBJECT
 public:
@@ -37,21 +39,32 @@ public:
     bool Built() const { return built; }
 
     // Filters the contents; the segment stays while any of them does or its own texts match. Its
-    // own texts are kept as written, so only their lower-case letters can match. Always false.
+    // own texts are kept as written, so only their lower-case letters can match. A content that
+    // matches unfolds the segment for as long as the search lasts; the empty text gives it back
+    // its own folding. Always false.
     bool Search(const QString& text) override;
+    // Folds or unfolds the segment as the user asks, search or not: from now on this is its own
+    // folding, which the end of a search gives back.
+    void Unfold(bool on);
+    // What the body shows: unfolded by the user (or a mark), or by a search.
+    bool Unfolded() const { return expanded || revealed; }
 
-    bool expanded = false;
-    bool marked = false; // holds the current content
+    bool expanded = false; // the segment's own folding: the user's, or a mark's
+    bool revealed = false; // unfolded while a search finds contents in it
+    bool marked = false;   // holds the current content
     WSegHead* head;
     QWidget* body;
     QVBoxLayout* bodyBox;
     QLabel* descLabel = nullptr; // made by Build; null while the description shows nothing
 
 private:
+    // Shows the body and the arrow as Unfolded says.
+    void ShowFolding();
+
     bool built = false;
 };
 
-// A segment's body: builds its segment before it is first shown.
+// A segment's body: builds its segment before it is first shown, unless only a search shows it.
 class WSegBody : public QWidget {
 public:
     WSegBody(WSegment* segment) : QWidget(segment), segment(segment) {}

@@ -313,16 +313,108 @@ private Q_SLOTS:
         host.Build(LoadCourse("search.json"));
         host.page->Search(text);
         QCOMPARE(Shown(*host.page), shown);
-        // Folding is left alone: a matching content of a folded segment stays folded away.
-        QVERIFY(!host.Segment("Zeta")->expanded);
-        QVERIFY(host.Segment("Zeta")->body->isHidden());
+        // A folded segment shows unfolded while it holds a match, and folded again after the search.
+        WSegment* zeta = host.Segment("Zeta");
+        const bool found = !text.isEmpty() && (shown.contains("+setup") || shown.contains("+reading"));
+        QCOMPARE(zeta->body->isHidden(), !found);
+        QVERIFY(!zeta->expanded);
         host.page->Search(QString());
         QCOMPARE(Shown(*host.page), QString("+welcome +[Zeta] +setup +reading +[Other] +zoom call"));
+        QVERIFY(zeta->body->isHidden());
+        QVERIFY(!zeta->expanded);
+    }
+
+    void searchUnfoldsWhatItFinds_data() {
+        QTest::addColumn<bool>("ltr");
+        QTest::newRow("left to right") << true;
+        QTest::newRow("right to left") << false;
+    }
+
+    // A search that finds a content inside a folded segment shows the segment unfolded, with the
+    // row of what it found; clearing the search gives each segment back its own folding. A segment
+    // folded or unfolded by its head during a search keeps that folding after it.
+    void searchUnfoldsWhatItFinds() {
+        QFETCH(bool, ltr);
+        configs.ltr = ltr;
+        TreeHost host;
+        host.setLayoutDirection(ltr ? Qt::LeftToRight : Qt::RightToLeft);
+        host.Build(LoadCourse("kitchen.json"));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        WSegment* heat = host.Segment("Heat");
+        WSegment* rest = host.Segment("Rest");
+        const QByteArray up = Png(Icon::Icons.value("uw"));
+        const QByteArray down = Png(Icon::Icons.value("dw"));
+        const auto arrow = [](WSegment* segment) {
+            return Png(segment->head->arrow->pixmap(Qt::ReturnByValue));
+        };
+        QTest::mouseClick(heat->head, Qt::LeftButton); // the user's folding: Heat open, Rest folded
+        QVERIFY(heat->body->isVisible());
+        QVERIFY(rest->body->isHidden());
+        WContent* dough = host.Content(5);
+        WContent* cooling = host.Content(6);
+        QCOMPARE(dough->name, QString("why dough rests"));
+        QVERIFY(!dough->Built());
+        const QString all = "+welcome +[Heat] +boiling and simmering +a baker on crusts +quiz: heat +[Rest] "
+                            "+why dough rests +cooling safely +quiz: rest +recipes to download";
+
+        host.page->Search("dough");
+        QCOMPARE(Shown(*host.page), QString("-welcome -[Heat] -boiling and simmering -a baker on crusts "
+                                            "-quiz: heat +[Rest] +why dough rests -cooling safely "
+                                            "-quiz: rest -recipes to download"));
+        QTRY_VERIFY(gui::OnPage(dough, host.page->content));
+        QVERIFY(dough->nameLabel);
+        QTRY_VERIFY(gui::OnPage(dough->nameLabel, host.page->content));
+        QCOMPARE(arrow(rest), down);
+        QVERIFY(!rest->expanded);
+        QVERIFY(!cooling->Built()); // only what was found has its row made
+        QVERIFY(!rest->descLabel);
+        // Another find in the segment the search shows has its row at once.
+        host.page->Search("cool");
+        QVERIFY(cooling->nameLabel && cooling->nameLabel->isVisible());
+        QVERIFY(dough->isHidden());
+        QCOMPARE(arrow(rest), down);
+
+        host.page->Search(QString());
+        QCOMPARE(Shown(*host.page), all);
+        QVERIFY(rest->body->isHidden());
+        QVERIFY(!dough->isVisible());
+        QCOMPARE(arrow(rest), up);
+        QVERIFY(heat->expanded);
+        QTRY_VERIFY(gui::OnPage(host.Content(2)->nameLabel, host.page->content));
+        QCOMPARE(arrow(heat), down);
+
+        // By its head during a search: folded, unfolded (the search still filters it), folded again.
+        host.page->Search("dough");
+        QVERIFY(dough->isVisible());
+        QTest::mouseClick(rest->head, Qt::LeftButton);
+        QVERIFY(rest->body->isHidden());
+        QCOMPARE(arrow(rest), up);
+        QTest::mouseClick(rest->head, Qt::LeftButton);
+        QVERIFY(rest->expanded);
+        QVERIFY(dough->isVisible());
+        QVERIFY(cooling->isHidden());
+        QTest::mouseClick(rest->head, Qt::LeftButton);
+        QVERIFY(!rest->expanded);
+        host.page->Search(QString());
+        QVERIFY(rest->body->isHidden());
+        // Unfolded after the search, every row of it shows.
+        QTest::mouseClick(rest->head, Qt::LeftButton);
+        for (int number = 5; number <= 8; ++number)
+            QTRY_VERIFY2(gui::OnPage(host.Content(number)->nameLabel, host.page->content),
+                         qPrintable(host.Content(number)->name));
+        QVERIFY(rest->descLabel && rest->descLabel->isVisible());
+        // Opened by the user before a search that finds nothing in it, it stays open after.
+        host.page->Search("simmer");
+        QVERIFY(rest->isHidden());
+        host.page->Search(QString());
+        QVERIFY(rest->expanded && rest->body->isVisible());
+        QVERIFY(cooling->isVisible());
     }
 
     // A folded segment makes its rows only when it is first unfolded or its content is marked;
-    // showing the page, searching and filtering never need them, and once made the body holds the
-    // description first and then the rows in order.
+    // showing the page needs none, a search only those of what it finds, and once made the body
+    // holds the description first and then the rows in order.
     void foldedSegmentsMakeTheirRowsWhenFirstNeeded() {
         TreeHost host;
         host.Build(LoadCourse("search.json"));
@@ -345,7 +437,10 @@ private Q_SLOTS:
         QCOMPARE(Shown(*host.page), QString("-welcome -[Zeta] -setup -reading +[Other] +zoom call"));
         host.page->Search(QString());
         QCOMPARE(Shown(*host.page), QString("+welcome +[Zeta] +setup +reading +[Other] +zoom call"));
-        QCOMPARE(rows(zeta) + rows(other), 0);
+        // The search showed what it found inside Other, and made no other row.
+        QCOMPARE(rows(zeta), 0);
+        QCOMPARE(rows(other), 1);
+        QVERIFY(!other->Built());
 
         QTest::mouseClick(zeta->head, Qt::LeftButton);
         QVERIFY(zeta->Built());
@@ -356,7 +451,7 @@ private Q_SLOTS:
         QCOMPARE(zeta->bodyBox->itemAt(0)->widget(), zeta->descLabel);
         QCOMPARE(zeta->bodyBox->itemAt(1)->widget(), host.Content(2));
         QCOMPARE(zeta->bodyBox->itemAt(2)->widget(), host.Content(3));
-        QCOMPARE(rows(other), 0);
+        QCOMPARE(rows(other), 1); // the search's find, still alone
 
         host.Content(4)->Mark(true);
         QVERIFY(other->Built() && other->body->isVisible());
