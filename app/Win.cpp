@@ -10,6 +10,7 @@
 #include "base/Bidi.h"
 #include "base/Configs.h"
 #include "base/Engine.h"
+#include "base/Restart.h"
 #include "downloads/SDownloads.h"
 #include "exams/MExam.h"
 #include "library/Icon.h"
@@ -135,9 +136,12 @@ Win::Win() {
 
     startTimer(1000, Qt::CoarseTimer);
     setCursor(Qt::ArrowCursor);
+    // A language change or a reset ends the run as a close does.
+    restart::SetCloser([this] { return CloseSequence(); });
 }
 
 Win::~Win() {
+    restart::SetCloser(nullptr);
     if (desktop)
         desktop->KeepAwake(false);
     playback.reset();
@@ -504,15 +508,16 @@ void Win::FocusChanged(bool active) {
     playback->Focus(active);
 }
 
-void Win::CloseSequence() {
+bool Win::CloseSequence() {
     if (ExamActive())
-        return;
+        return false;
     hide();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     Stop(StopMode::Closing);
     CONFS->Store(Configs::Prate);
     CONFS->Store(Configs::Pgain);
     QCoreApplication::quit();
+    return true;
 }
 
 void Win::dragEnterEvent(QDragEnterEvent* e) {

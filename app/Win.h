@@ -127,7 +127,10 @@ private:
     bool Key(QKeyEvent* e);
     void Step(int seconds);
     void FocusChanged(bool active);
-    void CloseSequence();
+    // Ends the run as a close or a restart does: the medium stopped and its place and watch report
+    // kept, the rate and volume stored, the event loop ended. False, after telling the person,
+    // while an exam runs.
+    bool CloseSequence();
     void GiveSize();
     void Started(int width, int height);
     void Downloading(int seconds);

@@ -155,9 +155,11 @@ void Configs::SetSampleType(const QString& type) {
 }
 
 void Configs::Reset() {
-    Database::Close();
-    // Kept, not deleted: what broke it may still be read from it. A library that cannot be moved
-    // (a read-only folder) stays as it is, and the next start says so.
-    Database::SetAside();
-    restart::Now();
+    // The close sequence stores what it keeps in the library that is set aside, as at a close.
+    restart::Now([] {
+        Database::Close();
+        // Kept, not deleted: what broke it may still be read from it. A library that cannot be
+        // moved (a read-only folder) stays as it is, and the next start says so.
+        Database::SetAside();
+    });
 }

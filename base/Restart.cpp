@@ -4,18 +4,34 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <utility>
+
 namespace restart {
 
 namespace {
 
 // GUI thread only, as every caller.
 bool asked = false;
+Closer closer;
+
+bool Quit() {
+    QCoreApplication::quit();
+    return true;
+}
 
 } // namespace
 
-void Now() {
+void SetCloser(Closer close) {
+    closer = std::move(close);
+}
+
+bool Now(const std::function<void()>& then) {
+    if (!(closer ? closer() : Quit()))
+        return false;
+    if (then)
+        then();
     asked = true;
-    QCoreApplication::quit();
+    return true;
 }
 
 bool Asked() {

@@ -48,7 +48,7 @@ void Wide(QComboBox* box) {
 
 SSettings::SSettings(std::function<void(int, int)> setWindow, QWidget* parent)
     : WPane(parent), help(new BButton(QStringLiteral("help"), tr("Settings Help"), 18, 30, 0, 0, row)),
-      window(std::move(setWindow)), form(new QFormLayout(content)), restart(&restart::Now),
+      window(std::move(setWindow)), form(new QFormLayout(content)), restart([] { restart::Now(); }),
       resetAction(&Configs::Reset) {
     SetTitle(tr("Settings"));
     rowBox->addWidget(help);

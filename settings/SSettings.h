@@ -23,8 +23,8 @@ public:
     // `setWindow` sets the download queue's daily window (from, till; from −1 switches it off).
     explicit SSettings(std::function<void(int from, int till)> setWindow, QWidget* parent = nullptr);
 
-    // What "Restart" after a language change does; by default a fresh instance of this program
-    // starts and this one quits. Tests put their own.
+    // What "Restart" after a language change does; by default the run ends through the window's
+    // close sequence and a fresh instance of this program starts. Tests put their own.
     void SetRestart(std::function<void()> action) { restart = std::move(action); }
     // What "Reset DB" does; by default `Configs::Reset`. Tests put their own.
     void SetReset(std::function<void()> action) { resetAction = std::move(action); }

@@ -1031,7 +1031,8 @@ private Q_SLOTS:
     }
 
     // A language picked on the settings page: "Restart" brings the program back in that language,
-    // as a new instance of itself.
+    // as a new instance of itself, with the rate and volume chosen in the run before (stored by its
+    // close sequence, as at a close).
     void languageRestartComesBackInTheNewLanguage() {
         QTemporaryDir dir;
         const QString data = dir.path() + "/data";
@@ -1044,6 +1045,8 @@ private Q_SLOTS:
         env.insert("TARNEL_TEST_LANGUAGE", "Farsi");
         env.insert("TARNEL_TEST_PRESS", "Restart");
         env.insert("TARNEL_TEST_WATCH_CLOSE", "1");
+        env.insert("TARNEL_TEST_RATE", "30"); // 3.5x
+        env.insert("TARNEL_TEST_VOLUME", "27");
         p.setProcessEnvironment(env);
         p.setStandardOutputFile(log);
         p.setStandardErrorFile(dir.path() + "/err.txt");
@@ -1063,6 +1066,13 @@ private Q_SLOTS:
         // The new instance came only once the old one had let go of the library.
         QVERIFY2(out.contains("closing: 0 other on this library\n"), qPrintable(out));
         QVERIFY2(!out.contains("closing: 1"), qPrintable(out));
+        // The first run came with the defaults, the new instance with what the first one chose.
+        QCOMPARE(out.count("player: rate "), 2);
+        QVERIFY2(out.contains("player: rate 5 volume 50\n"), qPrintable(out));
+        QVERIFY2(out.contains("player: rate 30 volume 27\n"), qPrintable(out));
+        QVERIFY2(out.indexOf("player: rate 30") > out.indexOf("closing: 0"), qPrintable(out));
+        QCOMPARE(Peek(data, "SELECT val FROM configs WHERE key='prate'"), QString("30"));
+        QCOMPARE(Peek(data, "SELECT val FROM configs WHERE key='pgain'"), QString("27"));
     }
 };
 

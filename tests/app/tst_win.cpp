@@ -5,6 +5,7 @@
 #include "base/Database.h"
 #include "base/Edition.h"
 #include "base/Network.h"
+#include "base/Restart.h"
 #include "library/License.h"
 #include "library/MImage.h"
 #include "library/SCourse.h"
@@ -33,12 +34,14 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStyle>
@@ -100,6 +103,24 @@ void CheckDescriptions(WPane* page, bool rtl) {
         const Qt::Alignment shown = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
         QCOMPARE(bool(shown & Qt::AlignRight), rtl);
     }
+}
+
+// A setting stored in a library other than the open one (one the reset set aside).
+QByteArray KeptConfig(const QString& file, const QString& key) {
+    QByteArray value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "kept");
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare("SELECT val FROM configs WHERE key = ?");
+            q.addBindValue(key);
+            if (q.exec() && q.next())
+                value = q.value(0).toByteArray();
+        }
+    }
+    QSqlDatabase::removeDatabase("kept");
+    return value;
 }
 
 } // namespace
@@ -492,6 +513,56 @@ private Q_SLOTS:
         QCOMPARE(again.Main()->Foot()->Rate()->Slider()->value(), rate);
         QCOMPARE(again.Main()->Foot()->Gain()->Slider()->value(), gain);
         QCOMPARE(again.Main()->Foot()->Rate()->Label()->text(), label);
+    }
+
+    // A restart, after a language change or a reset, ends the run as a close does: the rate and
+    // volume of this run are stored (by the reset in the library it sets aside, which the next
+    // start no longer reads but which keeps everything of the run).
+    void restartStoresWhatACloseKeeps_data() {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("language change") << false;
+        QTest::newRow("reset") << true;
+    }
+    void restartStoresWhatACloseKeeps() {
+        QFETCH(bool, reset);
+        constexpr int rate = 12;
+        constexpr int gain = 27;
+        const QString lang = CONFS->plang;
+        const QStringList keptBefore = Database::KeptLibraries();
+        {
+            Win win;
+            win.show();
+            WDialog* asked = nullptr;
+            connect(win.Settings(), &SSettings::Asking, this, [&asked](WDialog* dialog) { asked = dialog; });
+            win.Main()->Foot()->Rate()->Slider()->setValue(rate);
+            win.Main()->Foot()->Gain()->Slider()->setValue(gain);
+            if (reset)
+                win.Settings()->reset->click();
+            else
+                win.Settings()->language->setCurrentText("Farsi");
+            QVERIFY(asked);
+            QPushButton* go = nullptr;
+            for (QPushButton* button : asked->findChildren<QPushButton*>())
+                if (button->text() == (reset ? "Reset DB" : "Restart"))
+                    go = button;
+            QVERIFY(go);
+            go->click();
+            QVERIFY(restart::Asked());
+            QVERIFY(!win.isVisible());
+            if (reset) {
+                const QStringList kept = Database::KeptLibraries();
+                QCOMPARE(kept.size(), keptBefore.size() + 1);
+                QVERIFY(!QFileInfo::exists(Database::FilePath()));
+                QCOMPARE(KeptConfig(kept.first(), "prate"), QByteArray::number(rate));
+                QCOMPARE(KeptConfig(kept.first(), "pgain"), QByteArray::number(gain));
+                // The world's library back in place for the tests that follow.
+                QVERIFY(QFile::rename(kept.first(), Database::FilePath()));
+                QVERIFY(Database::Open());
+            }
+        }
+        QCOMPARE(Value("SELECT val FROM configs WHERE key='prate'").toByteArray(), QByteArray::number(rate));
+        QCOMPARE(Value("SELECT val FROM configs WHERE key='pgain'").toByteArray(), QByteArray::number(gain));
+        CONFS->Lang(lang);
     }
 };
 

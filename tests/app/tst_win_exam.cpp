@@ -8,6 +8,7 @@
 #include "base/Bidi.h"
 #include "base/Configs.h"
 #include "base/Failure.h"
+#include "base/Restart.h"
 #include "exams/BLoad.h"
 #include "exams/MExam.h"
 #include "exams/WQuestion.h"
@@ -756,6 +757,7 @@ private Q_SLOTS:
         QTest::newRow("another content") << "content";
         QTest::newRow("back to the course list") << "back";
         QTest::newRow("closing the window") << "close";
+        QTest::newRow("a restart (language change, reset)") << "restart";
     }
 
     void examActiveRefusesToLeave() {
@@ -771,8 +773,11 @@ private Q_SLOTS:
             QTest::mouseClick(Find(*win, kThree), Qt::LeftButton);
         else if (action == "back")
             QTest::mouseClick(win->Side()->course->back, Qt::LeftButton);
+        else if (action == "restart")
+            QVERIFY(!restart::Now([] { QFAIL("a refused restart ran what follows the close"); }));
         else
             win->close();
+        QVERIFY(!restart::Asked());
         QTRY_VERIFY_WITH_TIMEOUT(win->findChild<WDialog*>(), Scaled(5000));
         WDialog* dialog = win->findChild<WDialog*>();
         QVERIFY(dialog->isVisible());

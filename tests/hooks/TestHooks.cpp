@@ -23,6 +23,7 @@ void TestHooks::OnLanguageBox(QComboBox* languages) {
 }
 
 void TestHooks::OnWindowUp(Win* window) {
+    TestSwitch::Player(window);
     TestSwitch::QuitWhenShown(window);
     TestDrive::Start(window);
 }

@@ -1,5 +1,9 @@
 #include "hooks/TestSwitch.h"
 
+#include "app/CourseSession.h"
+#include "app/Win.h"
+#include "base/Configs.h"
+#include "ui/WMain.h"
 #include "widgets/WDialog.h"
 
 #include <QComboBox>
@@ -10,12 +14,14 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 namespace TestSwitch {
 
@@ -132,6 +138,45 @@ void QuitWhenShown(QWidget* window) {
         Print("interface", QCoreApplication::translate("SSettings", "Settings"));
         QCoreApplication::quit();
     });
+}
+
+void Player(Win* window) {
+    if (!On())
+        return;
+    Print("player", QStringLiteral("rate %1 volume %2").arg(CONFS->prate).arg(CONFS->pgain));
+    bool set = false;
+    const int rate = qEnvironmentVariableIntValue("TARNEL_TEST_RATE", &set);
+    if (set)
+        window->Main()->SetRate(rate);
+    const int volume = qEnvironmentVariableIntValue("TARNEL_TEST_VOLUME", &set);
+    if (set)
+        window->Main()->SetGain(volume);
+    if (!qEnvironmentVariableIsSet("TARNEL_TEST_OPEN"))
+        return;
+    QSqlQuery first(QStringLiteral("SELECT lid, cid FROM courses ORDER BY rowid LIMIT 1"));
+    if (!first.next()) {
+        Print("course", QStringLiteral("none"));
+        return;
+    }
+    CourseSession* course = window->Session();
+    ++pendingClicks;
+    // Offline comes before the opening from what is stored; only the first word counts.
+    auto said = std::make_shared<bool>(false);
+    const auto tell = [said](const QString& how) {
+        if (*said)
+            return;
+        *said = true;
+        Print("course", how);
+        --pendingClicks;
+    };
+    QObject::connect(course, &CourseSession::Opened, window, [tell] { tell(QStringLiteral("opened")); });
+    QObject::connect(course, &CourseSession::Offline, window,
+                     [tell](int error) { tell(QStringLiteral("offline %1").arg(error)); });
+    QObject::connect(course, &CourseSession::Failed, window,
+                     [tell](int code) { tell(QStringLiteral("failed %1").arg(code)); });
+    const QByteArray lid = first.value(0).toByteArray();
+    const QByteArray cid = first.value(1).toByteArray();
+    QTimer::singleShot(0, window, [window, lid, cid] { window->Course(lid, cid); });
 }
 
 void ChooseLanguage(QComboBox* languages) {
