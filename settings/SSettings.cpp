@@ -36,11 +36,12 @@ constexpr int BufferMin = 1;
 constexpr int BufferMax = 99;
 constexpr int BufferLabelWidth = 70; // the least width of the buffer label
 constexpr int QualityHigh = 1;
+constexpr int QualitySpacing = 15;      // between the quality choices, as between a label and its field
 constexpr int DeviceMinimumLength = 12; // characters the device list shows before it elides
 
-// Read left to right in every language, and as wide as the form.
+// As wide as the form. Like every box of the page it reads in the page's direction: one box
+// running the other way beside mirrored ones reads as a fault.
 void Wide(QComboBox* box) {
-    box->setLayoutDirection(Qt::LeftToRight);
     box->setSizePolicy(QSizePolicy::Expanding, box->sizePolicy().verticalPolicy());
 }
 
@@ -150,11 +151,13 @@ void SSettings::Video() {
     box->setFlat(true);
     auto* line = new QHBoxLayout(box);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(25);
+    line->setSpacing(QualitySpacing);
     quality = new QButtonGroup(this);
     int id = QualityHigh;
     for (const QString& caption : {tr("High"), tr("Medium"), tr("Low")}) {
         auto* radio = new QRadioButton(caption, box);
+        // Never narrower than its text: the row goes under its label first.
+        radio->setSizePolicy(QSizePolicy::Fixed, radio->sizePolicy().verticalPolicy());
         radio->setChecked(id == CONFS->vquality);
         quality->addButton(radio, id++);
         line->addWidget(radio);

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSqlQuery>
+#include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -354,17 +355,24 @@ private slots:
     void everyControlInsideANarrowPanel_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<Qt::LayoutDirection>("direction");
-        QTest::newRow("English") << "English" << Qt::LeftToRight;
-        QTest::newRow("Arabic") << "Arabic" << Qt::RightToLeft;
-        QTest::newRow("Farsi") << "Farsi" << Qt::RightToLeft;
-        QTest::newRow("Kurdi") << "Kurdi" << Qt::RightToLeft;
+        QTest::addColumn<int>("width");
+        const QList<QPair<const char*, Qt::LayoutDirection>> languages = {{"English", Qt::LeftToRight},
+                                                                          {"Arabic", Qt::RightToLeft},
+                                                                          {"Farsi", Qt::RightToLeft},
+                                                                          {"Kurdi", Qt::RightToLeft}};
+        // Narrower than ever, the side panel's own width beside the player, a narrow window's.
+        for (int width : {340, 350, 480})
+            for (const auto& [language, direction] : languages)
+                QTest::addRow("%s, %d px", language, width) << QString(language) << direction << width;
     }
 
     // In the panel's narrowest width, with the program's own look, no control of the page lies
-    // past either side of the panel, whatever the length of the language's words.
+    // past either side of the panel, whatever the length of the language's words; each choice
+    // shows its whole text, and every box reads in the page's direction.
     void everyControlInsideANarrowPanel() {
         QFETCH(QString, language);
         QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(int, width);
         QVERIFY(QFontDatabase::addApplicationFont(":/font/fn.ttf") >= 0);
         QVERIFY(QFontDatabase::addApplicationFont(":/font/fb.ttf") >= 0);
         QTranslator catalogue;
@@ -381,10 +389,10 @@ private slots:
         });
         SSettings& s = Build();
         s.setLayoutDirection(direction);
-        s.resize(340, 900);
+        s.resize(width, 900);
         auto* area = s.findChild<QScrollArea*>();
         QVERIFY(area);
-        QTRY_COMPARE(s.width(), 340);
+        QTRY_COMPARE(s.width(), width);
         QApplication::processEvents();
         const int right = area->viewport()->width();
         for (QWidget* w : area->widget()->findChildren<QWidget*>()) {
@@ -398,7 +406,25 @@ private slots:
                                     .arg(at.left())
                                     .arg(at.right())
                                     .arg(right)));
+            if (auto* box = qobject_cast<QComboBox*>(w))
+                QVERIFY2(box->layoutDirection() == direction, qPrintable(box->accessibleName()));
+            if (qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w))
+                TextFits(static_cast<QAbstractButton*>(w));
         }
+    }
+
+    // The text's room inside a check box or radio button, beside its mark, holds the whole text.
+    static void TextFits(QAbstractButton* button) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool radio = qobject_cast<QRadioButton*>(button);
+        const QRect room = button->style()->subElementRect(
+            radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+        const int needed = button->fontMetrics().horizontalAdvance(button->text());
+        QVERIFY2(
+            room.width() >= needed,
+            qPrintable(QString("\"%1\": %2 of %3 px").arg(button->text()).arg(room.width()).arg(needed)));
     }
 
     void bufferLabelShowsItsValue_data() {
@@ -603,11 +629,9 @@ private slots:
         for (int i = 1; i < sections.size(); ++i)
             QCOMPARE(sections.at(i)->contentsMargins(), QMargins(0, 15, 0, 5));
         QCOMPARE(s.title->text(), QString("Settings"));
-        // These four read left to right and take the width of the form.
-        for (QComboBox* box : {s.language, s.from, s.till, s.device}) {
-            QCOMPARE(box->layoutDirection(), Qt::LeftToRight);
+        // These four take the width of the form.
+        for (QComboBox* box : {s.language, s.from, s.till, s.device})
             QVERIFY(box->width() > s.content->width() / 2);
-        }
         QCOMPARE(Items(s.sample), (QStringList{"Auto", "Float", "Int16", "Int32", "UInt8"}));
         QCOMPARE(s.rate->count(), 10);
         QVERIFY(s.quality->button(int(CONFS->vquality))->isChecked());
