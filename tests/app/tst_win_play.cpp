@@ -327,6 +327,7 @@ private Q_SLOTS:
         QFile::remove(picture);
         world.Script(R"({"rules": [{"host": "dl", "stall_after": 0},
                                    {"host": "service", "path": "/img/", "hold": true}]})");
+        int waiting = 0; // the decoder's reports that it waits for the file; outlives the window
         Win win;
         Reports reports(win.GetEngine());
         win.Course(Id(kLid), Id(kCid));
@@ -337,7 +338,6 @@ private Q_SLOTS:
         QVERIFY(renderer);
         WMedia* clip = Entry(win, "Clip");
         QVERIFY(clip && Place(clip, world.medium, percent));
-        int waiting = 0; // the decoder's reports that it waits for the file
         connect(win.Playback(), &PlaybackSession::Loading, &win, [&waiting](double x) { waiting += x < 1; });
         QTest::mouseClick(clip, Qt::LeftButton);
         if (percent == 100) {
