@@ -16,10 +16,10 @@ class WText;
 // What the player area shows, decided in one place: the logo, the course picture, a medium, a text,
 // an exam or a failure. Every change of the area goes through here, the course picture's arrival
 // and the renderer's showing included: a picture that comes late never covers what took the area
-// meanwhile. A running exam owns the area
-// until it ends: a request for anything else is refused and changes nothing, whoever asks (a stop,
-// a deleted file, a failure, the side panel, the desktop's controls). GUI thread only; the window
-// owns it, the views it switches are the player view's children.
+// meanwhile. A running exam owns the area until it ends: a request for anything else is refused
+// and changes nothing, whoever asks (a stop, a deleted file, a failure, the side panel, the
+// desktop's controls). GUI thread only; the window owns it, the views it switches are the player
+// view's children.
 class Screen : public QObject {
     Q_OBJECT
 public:
