@@ -136,10 +136,14 @@ void WSegment::Unfold(bool on) {
     ShowFolding();
 }
 
+// Only a change: each search comes here for every segment, and a label given its picture again
+// asks for a new layout all the same.
 void WSegment::ShowFolding() {
-    if (body->isHidden() == Unfolded())
-        body->setVisible(Unfolded());
-    head->Expand(Unfolded());
+    const bool unfolded = Unfolded();
+    if (body->isHidden() != unfolded)
+        return;
+    body->setVisible(unfolded);
+    head->Expand(unfolded);
 }
 
 WSegHead::WSegHead(WSegment* segment, QWidget* parent)
