@@ -72,36 +72,12 @@ WSegment::WSegment(const QJsonObject& item, QWidget* parent)
     head->Expand(false);
 }
 
-void WSegment::Build() {
-    if (built)
-        return;
-    built = true;
-    const QString text = Tree::DescText(desc, QString());
-    if (!text.isEmpty()) {
-        descLabel = Tree::DescLabel(text, body);
-        descLabel->setContentsMargins(15, 0, 15, 7);
-        bodyBox->insertWidget(0, descLabel);
-    }
-    for (WContent* content : body->findChildren<WContent*>(QString(), Qt::FindDirectChildrenOnly))
-        content->Build();
-}
-
-void WSegBody::setVisible(bool visible) {
-    // Before anything is shown or laid out, so the new rows go with the rest. A search makes the
-    // rows of what it found (see WSegment::Search).
-    if (visible && (segment->expanded || !segment->revealed))
-        segment->Build();
-    QWidget::setVisible(visible);
-}
-
 namespace {
 
-// Makes the row of a content a search found in a segment whose rows are not all made: only what
-// it found, the rest waits for the segment's head. Parts made inside a widget on the screen would
-// stay hidden until each is shown, so a row on the screen is made hidden and then shown whole.
-void MakeFound(WSearch* found) {
-    auto* content = qobject_cast<WContent*>(found);
-    if (!content || content->Built())
+// Makes the row of `content`. Parts made inside a widget on the screen would stay hidden until
+// each is shown, so a row on the screen (one a search found, say) is made hidden and shown whole.
+void MakeRow(WContent* content) {
+    if (content->Built())
         return;
     const bool shown = content->isVisible();
     if (shown)
@@ -113,12 +89,39 @@ void MakeFound(WSearch* found) {
 
 } // namespace
 
+void WSegment::Build() {
+    if (built)
+        return;
+    built = true;
+    const QString text = Tree::DescText(desc, QString());
+    if (!text.isEmpty()) {
+        descLabel = Tree::DescLabel(text, body);
+        descLabel->setContentsMargins(15, 0, 15, 7);
+        bodyBox->insertWidget(0, descLabel);
+        // A body a search shows is on the screen already: its contents are marked there.
+        if (body->isVisible())
+            descLabel->show();
+    }
+    for (WContent* content : body->findChildren<WContent*>(QString(), Qt::FindDirectChildrenOnly))
+        MakeRow(content);
+}
+
+void WSegBody::setVisible(bool visible) {
+    // Before anything is shown or laid out, so the new rows go with the rest. A search makes the
+    // rows of what it found (see WSegment::Search).
+    if (visible && (segment->expanded || !segment->revealed))
+        segment->Build();
+    QWidget::setVisible(visible);
+}
+
 bool WSegment::Search(const QString& text) {
     bool any = false;
     for (WSearch* child : body->findChildren<WSearch*>(QString(), Qt::FindDirectChildrenOnly)) {
         const bool found = child->Search(text); // every content filters itself
+        // Only the rows of what the search found; the rest wait for the segment's head.
         if (found && !built && !text.isEmpty())
-            MakeFound(child);
+            if (auto* content = qobject_cast<WContent*>(child))
+                MakeRow(content);
         any = found || any;
     }
     // The empty text shows every content: that is no find.

@@ -374,6 +374,17 @@ private Q_SLOTS:
         QVERIFY(cooling->nameLabel && cooling->nameLabel->isVisible());
         QVERIFY(dough->isHidden());
         QCOMPARE(arrow(rest), down);
+        // Played from there, the find is marked: the segment is open for good, its description at once.
+        cooling->Mark(true);
+        QVERIFY(rest->expanded);
+        QVERIFY(rest->descLabel && rest->descLabel->isVisible());
+        QVERIFY(dough->isHidden()); // the search still filters it
+        cooling->Mark(false);
+        QTest::mouseClick(rest->head, Qt::LeftButton); // and folded by the user again
+        QVERIFY(!rest->expanded);
+        QVERIFY(rest->body->isHidden());
+        host.page->Search("cool");
+        QVERIFY(rest->body->isVisible());
 
         host.page->Search(QString());
         QCOMPARE(Shown(*host.page), all);
