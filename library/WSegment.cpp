@@ -98,7 +98,8 @@ void WSegment::Build() {
         descLabel = Tree::DescLabel(text, body);
         descLabel->setContentsMargins(15, 0, 15, 7);
         bodyBox->insertWidget(0, descLabel);
-        // A body a search shows is on the screen already: its contents are marked there.
+        // A body on the screen already (a search showed it, and a mark opens it now) shows the
+        // new label only when told to.
         if (body->isVisible())
             descLabel->show();
     }
