@@ -21,8 +21,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QListWidget>
 #include <QLocale>
 #include <QPalette>
@@ -89,6 +91,46 @@ void Look(QApplication& app) {
     app.setStyleSheet(StyleSheet());
 }
 
+namespace {
+
+// Each language named in its own script, for a reader who reads no other; what is stored stays
+// `langs`' own value. (QLocale's native names say "American English" and "کوردیی ناوەندی".)
+const QHash<QString, QString>& NativeNames() {
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("Arabic"), QStringLiteral("العربية")},
+        {QStringLiteral("English"), QStringLiteral("English")},
+        {QStringLiteral("Farsi"), QStringLiteral("فارسی")},
+        {QStringLiteral("Kurdi"), QStringLiteral("کوردی")},
+    };
+    return names;
+}
+
+// Each entry starts at the side its own script starts from, whatever the chooser's direction.
+QListWidgetItem* LanguageEntry(const QString& lang) {
+    const QString name = NativeNames().value(lang, lang);
+    auto* item = new QListWidgetItem(name);
+    item->setData(Qt::UserRole, lang);
+    const bool rtl = bidi::Of(name, Qt::LeftToRight) == Qt::RightToLeft;
+    item->setTextAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+    return item;
+}
+
+// Qt's own texts (the file chooser, the standard buttons) in the language of the program's own
+// catalogue `own`, from the catalogue Debian ships for it: a language Qt has none for (Sorani) keeps
+// Qt's English. It goes with `own`: deleting that removes both.
+void TranslateQt(QTranslator& own) {
+    if (own.language().isEmpty())
+        return;
+    auto* qt = new QTranslator(&own);
+    if (qt->load(QLocale(own.language()), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    else
+        delete qt;
+}
+
+} // namespace
+
 void ChooseLanguage() {
     WDialog dialog;
     dialog.Head()->setText(QCoreApplication::applicationName() + QStringLiteral(" Language"));
@@ -97,7 +139,7 @@ void ChooseLanguage() {
     dialog.SetBody(list);
     const QString system = QLocale::languageToString(QLocale::system().language());
     for (const QString& lang : langs) {
-        list->addItem(lang);
+        list->addItem(LanguageEntry(lang));
         if (lang == system)
             list->setCurrentRow(list->count() - 1);
     }
@@ -108,13 +150,16 @@ void ChooseLanguage() {
                      &QDialog::close);
     Hooks::ModalOpening(&dialog);
     dialog.exec();
-    CONFS->Lang(list->currentItem()->text());
+    CONFS->Lang(list->currentItem()->data(Qt::UserRole).toString());
 }
 
 QTranslator* Translate(const QString& lang) {
     auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QStringLiteral(":/qm/") + lang + QStringLiteral(".qm")))
+    if (translator->load(QStringLiteral(":/qm/") + lang + QStringLiteral(".qm"))) {
+        // Installed first, so that where both catalogues say a thing the program's own is heard.
+        TranslateQt(*translator);
         QCoreApplication::installTranslator(translator);
+    }
     CONFS->ltr = QCoreApplication::translate("Main", "direction") == QLatin1String("ltr");
     return translator;
 }

@@ -57,6 +57,12 @@ QString Span(const char* tag, ushort icon, const QString& text) {
     return QString::fromUtf8(tag) + QChar(icon) + QLatin1Char(' ') + text + QStringLiteral("</span>");
 }
 
+// A count for Qt's plural forms, which take an int: the course's times are held to
+// WExam::MaxMinutes, far inside it.
+int Count(qint64 n) {
+    return static_cast<int>(qBound<qint64>(0, n, WExam::MaxMinutes));
+}
+
 // "hh:mm:ss"; hours may run past 99.
 QString Clock(qint64 seconds) {
     return QStringLiteral("%1:%2:%3")
@@ -229,7 +235,8 @@ QString MExam::Conditions(const WExam* e) {
     if (e->mark != 0)
         spans << Span("<span style='white-space: nowrap'>", 0xE002, tr("Exam Pass Mark %1").arg(e->mark));
     if (e->time != 0)
-        spans << Span("<span style='white-space: nowrap'>", 0xE000, tr("Exam Length %1").arg(e->time));
+        spans << Span("<span style='white-space: nowrap'>", 0xE000,
+                      tr("Exam Length %n", nullptr, Count(e->time)));
     if (e->wait != 0)
         spans << Span("<span style='white-space: nowrap'>", 0xE003,
                       tr("Exam Retake %1").arg(WaitLength(e->wait)));
@@ -239,10 +246,10 @@ QString MExam::Conditions(const WExam* e) {
 // Up to an hour in minutes, up to a day in hours, beyond in days, each rounded to the nearest.
 QString MExam::WaitLength(qint64 minutes) {
     if (minutes < MinutesPerHour + 1)
-        return tr("Exam Minutes %1").arg(minutes);
+        return tr("Exam Minutes %n", nullptr, Count(minutes));
     if (minutes <= MinutesPerDay)
-        return tr("Exam Hours %1").arg(qRound64(minutes / double(MinutesPerHour)));
-    return tr("Exam Days %1").arg(qRound64(minutes / double(MinutesPerDay)));
+        return tr("Exam Hours %n", nullptr, Count(qRound64(minutes / double(MinutesPerHour))));
+    return tr("Exam Days %n", nullptr, Count(qRound64(minutes / double(MinutesPerDay))));
 }
 
 // A wait stored earlier goes on from where the clock says it is; a clock set back since then does

@@ -17,7 +17,7 @@
     </message>
     <message>
       <source>Restart Failed.</source>
-      <translation>تعذّر على البرنامج أن يبدأ من جديد. يُرجى فتحه بنفسك.</translation>
+      <translation>تعذّرت إعادة تشغيل البرنامج. يرجى فتحه بنفسك.</translation>
     </message>
     <message>
       <source>direction</source>
@@ -230,11 +230,11 @@
     </message>
     <message>
       <source>Exam Damaged.</source>
-      <translation>لا يمكن أداء هذا الاختبار: وصفه في الدورة تالف. يمكن للدعم المساعدة.</translation>
+      <translation>لا يمكن أداء هذا الاختبار: وصفه في الدورة تالف. تواصل مع الدعم للمساعدة.</translation>
     </message>
     <message>
       <source>Not Course Medium.</source>
-      <translation>هذا الملف ليس ملف دورة يستطيع التطبيق تشغيله. نزّله مرة أخرى؛ وإذا بقيت المشكلة فتواصل مع الدعم.</translation>
+      <translation>هذا الملف ليس ملف دورة يستطيع البرنامج تشغيله. نزّله مرة أخرى، وإذا استمرت المشكلة فتواصل مع الدعم.</translation>
     </message>
     <message>
       <source>Engine Missing.</source>
@@ -510,11 +510,11 @@
     </message>
     <message>
       <source>Exam Passed %1 %2.</source>
-      <translation>› إجابات صحيحة عن %1 من %2 سؤال، وبُلغ الحد الأدنى للنجاح.</translation>
+      <translation>› الإجابات الصحيحة: %1 من %2، وقد بلغتَ الحد الأدنى للنجاح.</translation>
     </message>
     <message>
       <source>Exam Failed %1 %2.</source>
-      <translation>› إجابات صحيحة عن %1 من %2 سؤال، ولم يُبلغ الحد الأدنى للنجاح.</translation>
+      <translation>› الإجابات الصحيحة: %1 من %2، ولم تبلغ الحد الأدنى للنجاح.</translation>
     </message>
     <message>
       <source>Exam Retake After %1</source>
@@ -526,31 +526,59 @@
     </message>
     <message>
       <source>Exam Is Prerequisite</source>
-      <translation>شرط للأجزاء التالية</translation>
+      <translation>مطلوب للأجزاء التالية</translation>
     </message>
     <message>
       <source>Exam Pass Mark %1</source>
-      <translation>أدنى نسبة صحيحة: %1٪</translation>
-    </message>
-    <message>
-      <source>Exam Length %1</source>
-      <translation>مدة الاختبار: %1 دقيقة</translation>
+      <translation>الحد الأدنى للنجاح: %1٪</translation>
     </message>
     <message>
       <source>Exam Retake %1</source>
       <translation>إعادة الاختبار: بعد %1</translation>
     </message>
-    <message>
-      <source>Exam Minutes %1</source>
-      <translation>%1 دقيقة</translation>
+    <message numerus="yes">
+      <source>Exam Length %n</source>
+      <translation>
+        <numerusform>مدة الاختبار: %n دقيقة</numerusform>
+        <numerusform>مدة الاختبار: دقيقة واحدة</numerusform>
+        <numerusform>مدة الاختبار: دقيقتان</numerusform>
+        <numerusform>مدة الاختبار: %n دقائق</numerusform>
+        <numerusform>مدة الاختبار: %n دقيقة</numerusform>
+        <numerusform>مدة الاختبار: %n دقيقة</numerusform>
+      </translation>
     </message>
-    <message>
-      <source>Exam Hours %1</source>
-      <translation>%1 ساعة</translation>
+    <message numerus="yes">
+      <source>Exam Minutes %n</source>
+      <translation>
+        <numerusform>%n دقيقة</numerusform>
+        <numerusform>دقيقة واحدة</numerusform>
+        <numerusform>دقيقتين</numerusform>
+        <numerusform>%n دقائق</numerusform>
+        <numerusform>%n دقيقة</numerusform>
+        <numerusform>%n دقيقة</numerusform>
+      </translation>
     </message>
-    <message>
-      <source>Exam Days %1</source>
-      <translation>%1 يوم</translation>
+    <message numerus="yes">
+      <source>Exam Hours %n</source>
+      <translation>
+        <numerusform>%n ساعة</numerusform>
+        <numerusform>ساعة واحدة</numerusform>
+        <numerusform>ساعتين</numerusform>
+        <numerusform>%n ساعات</numerusform>
+        <numerusform>%n ساعة</numerusform>
+        <numerusform>%n ساعة</numerusform>
+      </translation>
+    </message>
+    <message numerus="yes">
+      <source>Exam Days %n</source>
+      <translation>
+        <numerusform>%n يوم</numerusform>
+        <numerusform>يوم واحد</numerusform>
+        <numerusform>يومين</numerusform>
+        <numerusform>%n أيام</numerusform>
+        <numerusform>%n يومًا</numerusform>
+        <numerusform>%n يوم</numerusform>
+      </translation>
     </message>
   </context>
   <context>
@@ -685,6 +713,13 @@
     <message>
       <source>Playback Speed</source>
       <translation>سرعة التشغيل</translation>
+    </message>
+  </context>
+  <context>
+    <name>QGuiApplication</name>
+    <message>
+      <source>QT_LAYOUT_DIRECTION</source>
+      <translation>RTL</translation>
     </message>
   </context>
 </TS>

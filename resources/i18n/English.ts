@@ -230,11 +230,11 @@
     </message>
     <message>
       <source>Exam Damaged.</source>
-      <translation>This exam cannot be taken: its description in the course is damaged. Support can help.</translation>
+      <translation>This exam cannot be taken: its description in the course is damaged. Contact support for help.</translation>
     </message>
     <message>
       <source>Not Course Medium.</source>
-      <translation>This file is not a course file the app can play. Download it again; if the problem stays, contact support.</translation>
+      <translation>This file is not a course file the app can play. Download it again; if the problem persists, contact support.</translation>
     </message>
     <message>
       <source>Engine Missing.</source>
@@ -533,24 +533,36 @@
       <translation>Pass mark: %1%</translation>
     </message>
     <message>
-      <source>Exam Length %1</source>
-      <translation>Time limit: %1 min</translation>
-    </message>
-    <message>
       <source>Exam Retake %1</source>
       <translation>Retake: after %1</translation>
     </message>
-    <message>
-      <source>Exam Minutes %1</source>
-      <translation>%1 min</translation>
+    <message numerus="yes">
+      <source>Exam Length %n</source>
+      <translation>
+        <numerusform>Time limit: %n min</numerusform>
+        <numerusform>Time limit: %n min</numerusform>
+      </translation>
     </message>
-    <message>
-      <source>Exam Hours %1</source>
-      <translation>%1 h</translation>
+    <message numerus="yes">
+      <source>Exam Minutes %n</source>
+      <translation>
+        <numerusform>%n min</numerusform>
+        <numerusform>%n min</numerusform>
+      </translation>
     </message>
-    <message>
-      <source>Exam Days %1</source>
-      <translation>%1 d</translation>
+    <message numerus="yes">
+      <source>Exam Hours %n</source>
+      <translation>
+        <numerusform>%n h</numerusform>
+        <numerusform>%n h</numerusform>
+      </translation>
+    </message>
+    <message numerus="yes">
+      <source>Exam Days %n</source>
+      <translation>
+        <numerusform>%n d</numerusform>
+        <numerusform>%n d</numerusform>
+      </translation>
     </message>
   </context>
   <context>
@@ -685,6 +697,13 @@
     <message>
       <source>Playback Speed</source>
       <translation>Playback Speed</translation>
+    </message>
+  </context>
+  <context>
+    <name>QGuiApplication</name>
+    <message>
+      <source>QT_LAYOUT_DIRECTION</source>
+      <translation>LTR</translation>
     </message>
   </context>
 </TS>

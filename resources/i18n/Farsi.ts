@@ -21,7 +21,7 @@
     </message>
     <message>
       <source>Restart Failed.</source>
-      <translation>برنامه نتوانست دوباره اجرا شود. لطفاً خودتان آن را باز کنید.</translation>
+      <translation>راه‌اندازی مجدد برنامه انجام نشد. لطفاً خودتان آن را باز کنید.</translation>
     </message>
     <message>
       <source>Library Read Only %1.</source>
@@ -86,7 +86,7 @@
     </message>
     <message>
       <source>Pause</source>
-      <translation>توقف</translation>
+      <translation>مکث</translation>
     </message>
     <message>
       <source>Position</source>
@@ -230,15 +230,15 @@
     </message>
     <message>
       <source>Exam Damaged.</source>
-      <translation>این آزمون قابل برگزاری نیست: شرح آن در دوره خراب است. پشتیبانی می‌تواند کمک کند.</translation>
+      <translation>این آزمون قابل برگزاری نیست: شرح آن در دوره خراب است. برای کمک با پشتیبانی تماس بگیرید.</translation>
     </message>
     <message>
       <source>Not Course Medium.</source>
-      <translation>این فایل، فایل دوره‌ای نیست که برنامه بتواند پخش کند. آن را دوباره دانلود کنید؛ اگر مشکل ماند، با پشتیبانی تماس بگیرید.</translation>
+      <translation>این فایل، فایل دوره‌ای نیست که برنامه بتواند پخش کند. آن را دوباره دانلود کنید؛ اگر مشکل برطرف نشد، با پشتیبانی تماس بگیرید.</translation>
     </message>
     <message>
       <source>Engine Missing.</source>
-      <translation>پخش آغاز نمی‌شود: بخشی از پخش‌کننده پیدا نشد یا آسیب دیده است. لطفاً پخش‌کننده را دوباره نصب کنید.</translation>
+      <translation>پخش آغاز نمی‌شود: بخشی از پخش‌کننده وجود ندارد یا آسیب دیده است. لطفاً پخش‌کننده را دوباره نصب کنید.</translation>
     </message>
   </context>
   <context>
@@ -533,24 +533,32 @@
       <translation>حداقل درصد صحیح: %1</translation>
     </message>
     <message>
-      <source>Exam Length %1</source>
-      <translation>مدت آزمون: %1 دقیقه</translation>
-    </message>
-    <message>
       <source>Exam Retake %1</source>
       <translation>شرکت مجدد: %1</translation>
     </message>
-    <message>
-      <source>Exam Minutes %1</source>
-      <translation>%1 دقیقه</translation>
+    <message numerus="yes">
+      <source>Exam Length %n</source>
+      <translation>
+        <numerusform>مدت آزمون: %n دقیقه</numerusform>
+      </translation>
     </message>
-    <message>
-      <source>Exam Hours %1</source>
-      <translation>%1 ساعت</translation>
+    <message numerus="yes">
+      <source>Exam Minutes %n</source>
+      <translation>
+        <numerusform>%n دقیقه</numerusform>
+      </translation>
     </message>
-    <message>
-      <source>Exam Days %1</source>
-      <translation>%1 روز</translation>
+    <message numerus="yes">
+      <source>Exam Hours %n</source>
+      <translation>
+        <numerusform>%n ساعت</numerusform>
+      </translation>
+    </message>
+    <message numerus="yes">
+      <source>Exam Days %n</source>
+      <translation>
+        <numerusform>%n روز</numerusform>
+      </translation>
     </message>
   </context>
   <context>
@@ -685,6 +693,13 @@
     <message>
       <source>Playback Speed</source>
       <translation>سرعت پخش</translation>
+    </message>
+  </context>
+  <context>
+    <name>QGuiApplication</name>
+    <message>
+      <source>QT_LAYOUT_DIRECTION</source>
+      <translation>RTL</translation>
     </message>
   </context>
 </TS>

@@ -21,7 +21,7 @@
     </message>
     <message>
       <source>Restart Failed.</source>
-      <translation>بەرنامەکە نەیتوانی دووبارە دەست پێبکاتەوە. تکایە خۆت بیکەرەوە.</translation>
+      <translation>بەرنامەکە نەیتوانی دووبارە دەست پێ بکاتەوە. تکایە خۆت بیکەرەوە.</translation>
     </message>
     <message>
       <source>Library Read Only %1.</source>
@@ -86,11 +86,11 @@
     </message>
     <message>
       <source>Pause</source>
-      <translation>ڕاگرتن</translation>
+      <translation>ڕاگرتنی کاتی</translation>
     </message>
     <message>
       <source>Position</source>
-      <translation>شوێن</translation>
+      <translation>شوێنی لێدان</translation>
     </message>
   </context>
   <context>
@@ -101,7 +101,7 @@
     </message>
     <message>
       <source>Volume</source>
-      <translation>دەنگ</translation>
+      <translation>ئاستی دەنگ</translation>
     </message>
   </context>
   <context>
@@ -230,11 +230,11 @@
     </message>
     <message>
       <source>Exam Damaged.</source>
-      <translation>ئەم تاقیکردنەوەیە ناکرێت: وەسفەکەی لە خولەکەدا تێکچووە. پشتگیری دەتوانێت یارمەتی بدات.</translation>
+      <translation>ئەم تاقیکردنەوەیە ناکرێت: وەسفەکەی لە خولەکەدا تێکچووە. بۆ یارمەتی پەیوەندی بە پشتگیرییەوە بکە.</translation>
     </message>
     <message>
       <source>Not Course Medium.</source>
-      <translation>ئەم فایلە فایلی خولێک نییە کە بەرنامەکە بتوانێت لێیبدات. دووبارە دایبگرەوە؛ ئەگەر کێشەکە مایەوە، پەیوەندی بە پشتگیرییەوە بکە.</translation>
+      <translation>ئەم فایلە فایلی خولێک نییە کە بەرنامەکە بتوانێت لێی بدات. دووبارە دایبگرەوە؛ ئەگەر کێشەکە مایەوە، پەیوەندی بە پشتگیرییەوە بکە.</translation>
     </message>
     <message>
       <source>Engine Missing.</source>
@@ -510,11 +510,11 @@
     </message>
     <message>
       <source>Exam Passed %1 %2.</source>
-      <translation>› وەڵامی دروست بۆ %1 لە %2 پرسیار، کەمترین نمرە بەدەست هات.</translation>
+      <translation>› وەڵامی دروست بۆ %1 لە %2 پرسیار، نمرەی پێویست بەدەست هات.</translation>
     </message>
     <message>
       <source>Exam Failed %1 %2.</source>
-      <translation>› وەڵامی دروست بۆ %1 لە %2 پرسیار، کەمترین نمرە بەدەست نەهات.</translation>
+      <translation>› وەڵامی دروست بۆ %1 لە %2 پرسیار، نمرەی پێویست بەدەست نەهات.</translation>
     </message>
     <message>
       <source>Exam Retake After %1</source>
@@ -522,7 +522,7 @@
     </message>
     <message>
       <source>Exam Is Passed</source>
-      <translation>دەرچووە</translation>
+      <translation>تێپەڕێنراوە</translation>
     </message>
     <message>
       <source>Exam Is Prerequisite</source>
@@ -530,27 +530,35 @@
     </message>
     <message>
       <source>Exam Pass Mark %1</source>
-      <translation>کەمترین ڕێژەی دروست: %1٪</translation>
-    </message>
-    <message>
-      <source>Exam Length %1</source>
-      <translation>ماوەی تاقیکردنەوە: %1 خولەک</translation>
+      <translation>نمرەی پێویست: %1٪</translation>
     </message>
     <message>
       <source>Exam Retake %1</source>
       <translation>دووبارە بەشداریکردن: دوای %1</translation>
     </message>
-    <message>
-      <source>Exam Minutes %1</source>
-      <translation>%1 خولەک</translation>
+    <message numerus="yes">
+      <source>Exam Length %n</source>
+      <translation>
+        <numerusform>ماوەی تاقیکردنەوە: %n خولەک</numerusform>
+      </translation>
     </message>
-    <message>
-      <source>Exam Hours %1</source>
-      <translation>%1 کاتژمێر</translation>
+    <message numerus="yes">
+      <source>Exam Minutes %n</source>
+      <translation>
+        <numerusform>%n خولەک</numerusform>
+      </translation>
     </message>
-    <message>
-      <source>Exam Days %1</source>
-      <translation>%1 ڕۆژ</translation>
+    <message numerus="yes">
+      <source>Exam Hours %n</source>
+      <translation>
+        <numerusform>%n کاتژمێر</numerusform>
+      </translation>
+    </message>
+    <message numerus="yes">
+      <source>Exam Days %n</source>
+      <translation>
+        <numerusform>%n ڕۆژ</numerusform>
+      </translation>
     </message>
   </context>
   <context>
@@ -685,6 +693,13 @@
     <message>
       <source>Playback Speed</source>
       <translation>خێرایی لێدان</translation>
+    </message>
+  </context>
+  <context>
+    <name>QGuiApplication</name>
+    <message>
+      <source>QT_LAYOUT_DIRECTION</source>
+      <translation>RTL</translation>
     </message>
   </context>
 </TS>

@@ -88,7 +88,7 @@ private Q_SLOTS:
             << "" << QStringList{"Exam"} << true;
         QTest::newRow("8 not a course medium")
             << 8 << 0 << ""
-            << "This file is not a course file the app can play. Download it again; if the problem stays, "
+            << "This file is not a course file the app can play. Download it again; if the problem persists, "
                "contact support."
             << false << ""
             << "" << QStringList{"Redownload", "Retry", "Support"} << true;
