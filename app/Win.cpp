@@ -179,8 +179,14 @@ void Win::Connect() {
     });
     connect(error->RetryCourse(), &QPushButton::clicked, this, &Win::RetryCourse);
     connect(error->Exam(), &QPushButton::clicked, this, [this] {
-        if (preq)
-            Start(preq);
+        WExam* exam = preq;
+        if (!exam)
+            return;
+        Start(exam);
+        // The button leaves with the error view; the keyboard goes on at the exam's own row, not
+        // wherever the focus chain or the exam screen would put it.
+        if (current == exam && exam->isVisible())
+            exam->setFocus(Qt::OtherFocusReason);
     });
     connect(error->Support(), &QPushButton::clicked, this, &Win::Support);
     connect(side->course->back, &QPushButton::clicked, this, &Win::CourseClose);

@@ -694,6 +694,50 @@ private Q_SLOTS:
         QCOMPARE(win->Current(), after);
     }
 
+    void goToExamTakesTheKeyboardAlong_data() {
+        QTest::addColumn<bool>("keyboard"); // the button pressed with the keyboard, else clicked
+        QTest::newRow("pressed with Space") << true;
+        QTest::newRow("clicked, the focus on the first row") << false;
+    }
+    // The error's button leaves with the error view: the keyboard goes on at the exam it opened,
+    // and no other row keeps the focus frame.
+    void goToExamTakesTheKeyboardAlong() {
+        QFETCH(bool, keyboard);
+        auto win = Open();
+        QVERIFY(win);
+        win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win.get()));
+        WContent* after = nullptr;
+        for (WContent* c : win->Side()->course->findChildren<WContent*>())
+            if (c->id == QByteArray::fromHex(kAfter))
+                after = c;
+        QVERIFY(after);
+        WExam* gate = Find(*win, kThree);
+        // The first row of the page: the head of the folded segment the contents are in.
+        QVERIFY(gate->segment);
+        QWidget* first = gate->segment->head;
+        QTRY_VERIFY_WITH_TIMEOUT(first->isVisible(), Scaled(5000));
+        win->Start(after);
+        QPushButton* go = win->Main()->Error()->Exam();
+        QVERIFY(go->isVisible());
+        if (keyboard) {
+            go->setFocus(Qt::TabFocusReason);
+            QVERIFY(go->hasFocus());
+            QTest::keyClick(go, Qt::Key_Space);
+        } else {
+            first->setFocus(Qt::TabFocusReason);
+            QVERIFY(first->hasFocus());
+            QTest::mouseClick(go, Qt::LeftButton);
+        }
+        QCOMPARE(win->Current(), static_cast<WContent*>(gate));
+        QVERIFY(win->Exam()->isVisible());
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY2(
+            gate->hasFocus(),
+            qPrintable(
+                QString("the focus is on %1").arg(focused ? focused->metaObject()->className() : "nothing")));
+    }
+
     void serviceDecidesTheStartOfAnOnlineExam_data() {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<bool>("serverError");
