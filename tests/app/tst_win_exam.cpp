@@ -228,6 +228,13 @@ class TestWinExam : public QObject {
         QCOMPARE(screen->QuestionList().at(1)->Chosen(), 0);
     }
 
+    static WContent* Item(Win& win, const char* id) {
+        for (WContent* c : win.Side()->course->findChildren<WContent*>())
+            if (c->id == QByteArray::fromHex(id))
+                return c;
+        return nullptr;
+    }
+
     static WExam* Find(Win& win, const char* id) {
         for (WExam* e : win.Side()->course->findChildren<WExam*>())
             if (e->id == QByteArray::fromHex(id))
@@ -669,10 +676,7 @@ private Q_SLOTS:
     void passingThePrerequisiteOpensWhatFollows() {
         auto win = Open();
         QVERIFY(win);
-        WContent* after = nullptr;
-        for (WContent* c : win->Side()->course->findChildren<WContent*>())
-            if (c->id == QByteArray::fromHex(kAfter))
-                after = c;
+        WContent* after = Item(*win, kAfter);
         QVERIFY(after);
         WExam* gate = Find(*win, kThree);
         QCOMPARE(after->preqExam, gate);
@@ -707,10 +711,7 @@ private Q_SLOTS:
         QVERIFY(win);
         win->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(win.get()));
-        WContent* after = nullptr;
-        for (WContent* c : win->Side()->course->findChildren<WContent*>())
-            if (c->id == QByteArray::fromHex(kAfter))
-                after = c;
+        WContent* after = Item(*win, kAfter);
         QVERIFY(after);
         WExam* gate = Find(*win, kThree);
         // The first row of the page: the head of the folded segment the contents are in.
