@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPoint>
+#include <QPointer>
 
 #include <memory>
 
@@ -28,6 +29,7 @@ class SDownloads;
 class SSettings;
 class Screen;
 class ServiceClient;
+class WDialog;
 class WExam;
 class WMain;
 class WMedia;
@@ -154,9 +156,10 @@ private:
     std::unique_ptr<CourseSession> course;
     std::unique_ptr<PlaybackSession> playback;
     std::unique_ptr<DesktopControls> desktop;
-    WContent* current = nullptr; // the content on the player area, marked in the tree
-    WMedia* media = nullptr;     // the medium started last
-    WExam* preq = nullptr;       // the exam that locked the content asked for, for the error view
+    WContent* current = nullptr;  // the content on the player area, marked in the tree
+    WMedia* media = nullptr;      // the medium started last
+    WExam* preq = nullptr;        // the exam that locked the content asked for, for the error view
+    QPointer<WDialog> rateNotice; // the notice about faster playback while it shows
     QSizeGrip* grip = nullptr;
     QGridLayout* grid = nullptr;
     WMain* main = nullptr;

@@ -159,11 +159,13 @@ void Win::Rate(int value) {
     playback->SetRate(rate);
     main->ShowRate(rate);
     Publish();
-    if (value <= Configs::NormalRateStep || CONFS->pratea)
+    if (value <= Configs::NormalRateStep || CONFS->pratea || rateNotice)
         return;
-    (new WDialog(this))
-        ->Button(tr("Understand"), [] { CONFS->Set(Configs::Pratea, 1); })
-        ->Message(tr("Rate Computation."));
+    // Shown aside: the keys that step the rate, pause or seek go on to the window meanwhile.
+    rateNotice = new WDialog(this);
+    rateNotice->Button(tr("Understand"), [] { CONFS->Set(Configs::Pratea, 1); })
+        ->Message(tr("Rate Computation."), false);
+    rateNotice->ShowAside();
 }
 
 void Win::Error(int code, int sub, const QString& text) {

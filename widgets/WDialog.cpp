@@ -2,8 +2,10 @@
 
 #include "base/Configs.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -94,6 +96,28 @@ WDialog* WDialog::Message(const QString& text, bool open) {
     setFixedHeight(height + 40);
     Centre();
     return this;
+}
+
+void WDialog::ShowAside() {
+    aside = true;
+    setWindowModality(Qt::NonModal);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    for (QPushButton* button : btns->findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    show();
+}
+
+void WDialog::keyPressEvent(QKeyEvent* e) {
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!aside || !owner) {
+        QDialog::keyPressEvent(e);
+        return;
+    }
+    // Where the key would have gone had the notice not shown; unused, it goes on up from there.
+    QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), e->count());
+    QCoreApplication::sendEvent(owner->focusWidget() ? owner->focusWidget() : owner, &copy);
 }
 
 bool WDialog::event(QEvent* e) {

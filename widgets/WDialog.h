@@ -20,6 +20,10 @@ public:
     // Appends a button that does nothing yet (for dialogs that live on the caller's stack).
     QPushButton* AddButton(const QString& text);
     WDialog* Message(const QString& text, bool open = true);
+    // Shows the dialog as a notice beside the window's work: not modal, and without taking the
+    // keyboard, so the keys go on to what had them in the window it was asked over (also where the
+    // window system makes it active all the same); only a click presses its buttons.
+    void ShowAside();
 
     QLabel* Head() const { return head; }
     QWidget* Body() const { return body; }
@@ -29,6 +33,7 @@ public:
 protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void Centre();
@@ -38,6 +43,7 @@ private:
     QWidget* body;
     QFrame* btns;
     bool centred = false;
+    bool aside = false;
     bool dragging = false;
     int lastX = 0;
     int lastY = 0;

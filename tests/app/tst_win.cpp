@@ -406,6 +406,45 @@ private Q_SLOTS:
         QVERIFY(win.findChildren<WDialog*>().isEmpty());
     }
 
+    void keysWhileTheRateNoticeShows_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("rate"); // the rate the key leaves
+        QTest::newRow("faster") << int(Qt::Key_BracketRight) << "1.2x";
+        QTest::newRow("slower") << int(Qt::Key_BracketLeft) << "1.0x";
+        QTest::newRow("play or pause") << int(Qt::Key_Space) << "1.1x";
+        QTest::newRow("enter") << int(Qt::Key_Return) << "1.1x";
+    }
+    // The notice tells, and leaves the keys to the player: a key goes where the user's keys went
+    // before it showed, nothing presses its button but a click, and more steps ask no more.
+    void keysWhileTheRateNoticeShows() {
+        QFETCH(int, key);
+        QFETCH(QString, rate);
+        CONFS->pratea = false;
+        const QScopeGuard normal([] { CONFS->prate = Configs::NormalRateStep; });
+        Win win;
+        win.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&win));
+        QLabel* shown = win.Main()->Foot()->Rate()->Label();
+        win.Main()->Foot()->Rate()->Slider()->setValue(6);
+        QTRY_COMPARE_WITH_TIMEOUT(win.findChildren<WDialog*>().size(), 1, Scaled(5000));
+        WDialog* notice = win.findChildren<WDialog*>().first();
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), Scaled(5000));
+        QTest::qWait(100); // the window system's say on the focus comes after the show
+        QCOMPARE(shown->text(), QString("1.1x"));
+        // Whichever window the window system made active, as a real key does.
+        QWidget* target =
+            QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QVERIFY(target);
+        QTest::keyClick(target, Qt::Key(key));
+        QCOMPARE(shown->text(), rate);
+        QVERIFY(!CONFS->pratea);
+        QTest::qWait(50);
+        QCOMPARE(win.findChildren<WDialog*>().size(), 1);
+        QVERIFY(notice->isVisible());
+        if (win.isFullScreen())
+            win.showNormal();
+    }
+
     // The database error's code is set in by the code with its marks, so every catalogue shows it
     // as written; the database's own text follows on its own line.
     void dbErrorMarksItsCode_data() {

@@ -3,6 +3,7 @@
 #include "base/Configs.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
@@ -85,6 +86,32 @@ private Q_SLOTS:
         send(QEvent::MouseButtonPress, g, Qt::RightButton);
         send(QEvent::MouseMove, g + QPoint(50, 50), Qt::RightButton);
         QCOMPARE(dialog.pos(), start + QPoint(30, 15));
+    }
+
+    // A notice shown aside leaves the keys to the window it was asked over, even when the window
+    // system makes it active; a click still presses its button.
+    void asideLeavesTheKeysToItsWindow() {
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        field->setFocus();
+        int presses = 0;
+        QPointer<WDialog> notice = new WDialog(&window);
+        notice->Button("Understand", [&presses] { ++presses; })->Message("Faster.", false);
+        notice->ShowAside();
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->windowModality(), Qt::NonModal);
+        QPushButton* button = notice->findChild<QPushButton*>();
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        for (Qt::Key key : {Qt::Key_A, Qt::Key_Space, Qt::Key_Return})
+            QTest::keyClick(notice.data(), key);
+        QCOMPARE(field->text(), QString("a "));
+        QCOMPARE(presses, 0);
+        QVERIFY(notice->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(presses, 1);
+        QTRY_VERIFY(notice.isNull());
     }
 
     void buttonsFollowTheInterfacesDirection_data() {
