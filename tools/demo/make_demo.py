@@ -14,6 +14,17 @@ LID = "64d0c0ffee00a11ce0000001"
 CID = "64d0c0ffee00a11ce0001001"
 REVISION = 1765000000000
 
+# What the player loads beyond the place it reads before it plays on: its buffer setting's default,
+# 2 MB. The loading display shows while that much arrives.
+CUSHION = 2 * 1024 * 1024
+# How long the first play of a medium shows the loading display: the delivery hosts send at the rate
+# that brings the cushion in this long, from the first byte (no burst).
+LOADING_SECONDS = 4
+THROTTLE = CUSHION // LOADING_SECONDS
+# Every medium is at least this many cushions long, so that once it plays its buffered part still
+# grows along the slider for a few seconds more.
+LEAST_CUSHIONS = 1.7
+
 
 def ident(n):
     return "64d0c0ffee00a11ce%07x" % n
@@ -23,8 +34,8 @@ def run(*args):
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def make_media(bin_dir, work, name, seconds, video, size, tone, pattern="testsrc2"):
-    """Renders a source with ffmpeg and packs it; returns the packed file's path."""
+def make_media(bin_dir, work, name, seconds, video, size, tone, pattern="testsrc2", audio_rate="96k"):
+    """Renders a source with ffmpeg; returns its path."""
     src = os.path.join(work, name + (".mp4" if video else ".m4a"))
     args = ["ffmpeg", "-y", "-loglevel", "error"]
     if video:
@@ -33,7 +44,7 @@ def make_media(bin_dir, work, name, seconds, video, size, tone, pattern="testsrc
     if video:
         args += ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "veryfast", "-g", "50",
                  "-crf", "26"]
-    args += ["-c:a", "aac", "-b:a", "96k", "-ac", "2", src]
+    args += ["-c:a", "aac", "-b:a", audio_rate, "-ac", "2", src]
     run(*args)
     return src
 
@@ -62,18 +73,22 @@ def main(bin_dir, out):
         picture(os.path.join(img_dir, name), colour, name)
 
     media = [
-        # id, type, name, seconds, video size, tone, low-complexity variant, chapters
-        (1, "vid", "Boiling and simmering", 40, "640x360", 440, True,
-         [("Start", 0), ("Bubbles", 12), ("Simmer", 26)]),
-        (2, "aud", "A baker on crusts", 30, None, 330, False, []),
-        (3, "vid", "Why dough rests", 30, "640x360", 550, False, [("Mixing", 0), ("Resting", 15)]),
-        (4, "vid", "Cooling safely", 25, "640x360", 660, True, []),
+        # id, type, name, seconds, video size, tone, low-complexity variant, chapters. Long enough
+        # for LEAST_CUSHIONS at their bitrates: about 650 kb/s for the videos, 192 kb/s of sound.
+        (1, "vid", "Boiling and simmering", 75, "640x360", 440, True,
+         [("Start", 0), ("Bubbles", 25), ("Simmer", 50)]),
+        (2, "aud", "A baker on crusts", 180, None, 330, False, []),
+        (3, "vid", "Why dough rests", 60, "640x360", 550, False, [("Mixing", 0), ("Resting", 30)]),
+        (4, "vid", "Cooling safely", 60, "640x360", 660, True, []),
     ]
     items = {}
     for n, kind, name, seconds, size, tone, low, chapters in media:
         mid = ident(n)
-        src = make_media(bin_dir, work, mid, seconds, kind == "vid", size or "", tone)
+        src = make_media(bin_dir, work, mid, seconds, kind == "vid", size or "", tone,
+                         audio_rate="96k" if kind == "vid" else "192k")
         full = pack(bin_dir, src, os.path.join(course_dir, mid + ".vesk"))
+        if full < LEAST_CUSHIONS * CUSHION:
+            sys.exit("make_demo.py: %s is %d bytes, too short to show its buffered part" % (name, full))
         low_size = 0
         if low:
             small = make_media(bin_dir, work, mid + "L", seconds, True, "320x180", tone)
@@ -153,12 +168,9 @@ def main(bin_dir, out):
     with open(os.path.join(out, "demo.license"), "w", encoding="utf-8") as f:
         json.dump({"lid": LID, "info": entry, "user": user,
                    "courses": [{"cid": CID, "info": info}]}, f, ensure_ascii=False, indent=1)
-    # A few times each medium's bitrate, so progressive playback and the buffered part show.
-    rate = max(v["size"][0] // max(1, v["time"] // 1000) for v in items.values()) * 3
+    # Several times each medium's bitrate, so that once it plays it never waits again.
     with open(os.path.join(out, "script.json"), "w", encoding="utf-8") as f:
-        # The first seconds of each answer go out at once, enough for playback to start, and the
-        # rest at the rate, so the loading display and the buffered part can still be seen.
-        json.dump({"update": "32-32", "rules": [{"host": "dl", "throttle": rate, "burst": 3 * 1024 * 1024}]}, f)
+        json.dump({"update": "32-32", "rules": [{"host": "dl", "throttle": THROTTLE}]}, f)
     with open(os.path.join(out, "ready"), "w") as f:
         f.write("1\n")
 
