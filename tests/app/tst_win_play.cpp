@@ -11,6 +11,7 @@
 #include "base/Edition.h"
 #include "base/Failure.h"
 #include "base/HandOver.h"
+#include "base/Restart.h"
 #include "downloads/SDownloader.h"
 #include "downloads/SDownloads.h"
 #include "library/ContentHost.h"
@@ -852,6 +853,31 @@ private Q_SLOTS:
         QVERIFY(!fetched.isEmpty());
         QCOMPARE(fetched.first().Query("bytes"), QString("0"));
         QTRY_COMPARE_WITH_TIMEOUT(Contents(clip->File(0)), Contents(world.medium), Scaled(10000));
+    }
+
+    // A restart (after a language change or a reset) ends the run as a close does: the medium stops,
+    // its place is stored and its watch report queued for the next start to send. Last of all: the
+    // close ends the application's event loop, and Qt then leaves every later nested one (a menu's,
+    // a dialog's) at once.
+    void restartKeepsThePlaceAndQueuesTheReport() {
+        Win win;
+        win.Main()->Foot()->Rate()->Slider()->setValue(25);
+        Reports reports(win.GetEngine());
+        QVERIFY(Play(win, reports, "Long"));
+        WSlider* slider = win.Main()->Foot()->Position();
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 8, Scaled(20000));
+        QCOMPARE(QueuedSpans(kLong), QString("none"));
+        const int at = slider->value();
+        QVERIFY(restart::Now());
+        QVERIFY(!win.isVisible());
+        QVERIFY(!win.IsPlaying());
+        // Where it was, give or take what played while the window closed (at 3x).
+        QVERIFY2(Stored(kLong) >= at - 1 && Stored(kLong) <= at + 3,
+                 qPrintable(QString("stored %1, at %2").arg(Stored(kLong)).arg(at)));
+        const QString spans = QueuedSpans(kLong);
+        QVERIFY2(spans.startsWith("0-") && spans != "0-0", qPrintable(spans));
+        // Queued, not kept aside as a killed run's would be.
+        QCOMPARE(Value("SELECT COUNT(*) FROM metas WHERE key = 2").toInt(), 0);
     }
 };
 
