@@ -22,7 +22,8 @@ CUSHION = 2 * 1024 * 1024
 LOADING_SECONDS = 4
 THROTTLE = CUSHION // LOADING_SECONDS
 # Every medium is at least this many cushions long, so that once it plays its buffered part still
-# grows along the slider for a few seconds more.
+# grows along the slider for a few seconds more; not much longer, since every test that downloads
+# the demo course (the crash campaign's) waits for its bytes.
 LEAST_CUSHIONS = 1.7
 
 
@@ -75,11 +76,11 @@ def main(bin_dir, out):
     media = [
         # id, type, name, seconds, video size, tone, low-complexity variant, chapters. Long enough
         # for LEAST_CUSHIONS at their bitrates: about 650 kb/s for the videos, 192 kb/s of sound.
-        (1, "vid", "Boiling and simmering", 75, "640x360", 440, True,
-         [("Start", 0), ("Bubbles", 25), ("Simmer", 50)]),
-        (2, "aud", "A baker on crusts", 180, None, 330, False, []),
-        (3, "vid", "Why dough rests", 60, "640x360", 550, False, [("Mixing", 0), ("Resting", 30)]),
-        (4, "vid", "Cooling safely", 60, "640x360", 660, True, []),
+        (1, "vid", "Boiling and simmering", 50, "640x360", 440, True,
+         [("Start", 0), ("Bubbles", 16), ("Simmer", 33)]),
+        (2, "aud", "A baker on crusts", 150, None, 330, False, []),
+        (3, "vid", "Why dough rests", 48, "640x360", 550, False, [("Mixing", 0), ("Resting", 24)]),
+        (4, "vid", "Cooling safely", 48, "640x360", 660, True, []),
     ]
     items = {}
     for n, kind, name, seconds, size, tone, low, chapters in media:
