@@ -33,8 +33,11 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/run" && chmod 700 "$work/run"
+# The restarted player stays a while after its window is up, so that it is still running when the
+# first one has ended, however long that one's end takes on a busy machine: only then is the
+# demo's waiting for it put to the test. (The first player restarts long before its own linger.)
 env XDG_RUNTIME_DIR="$work/run" TMPDIR="$work" LANG=en_GB.UTF-8 LC_ALL=en_GB.UTF-8 LANGUAGE= \
-  QT_QPA_PLATFORM=offscreen TARNEL_BIN_DIR="$bin" TARNEL_DEMO_DIR="$work/demo" \
+  QT_QPA_PLATFORM=offscreen TARNEL_BIN_DIR="$bin" TARNEL_DEMO_DIR="$work/demo" TARNEL_TEST_LINGER_MS=15000 \
   TARNEL_DEMO_PLAYER="$bin/tarnel-player-hooked" TARNEL_TEST_DISMISS=1 TARNEL_TEST_WATCH_CLOSE=1 \
   TARNEL_TEST_LANGUAGE=Farsi TARNEL_TEST_PRESS=Restart TARNEL_TEST_OPEN=1 \
   timeout "$bound" "$root/scripts/demo.sh" >"$work/out" 2>"$work/err"
