@@ -44,7 +44,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 KEPT_REPORT = 2  # the metas key of the watch report kept while playing
 WATCHED_SPANS = 110
 SLACK = 15  # seconds a kill may cost the resume position
-RATE = 400 * 1024  # bytes per second of every delivery answer
+# Bytes per second of every delivery answer: against the demo course's media (about 4 MB each),
+# slow enough that kills find files half fetched, fast enough that the last run's queue empties.
+RATE = 1024 * 1024
 ENGINE_MISSING = 19  # the failure code of a playback engine that could not be loaded
 
 
