@@ -289,7 +289,8 @@ void Downloader::Finished() {
     // Done or aborted, nothing more of it is read: the manager deletes it once this slot returns.
     r->disconnect(this);
     reply = nullptr;
-    if (stop || (netError == QNetworkReply::NoError && code > 0 && code < 300)) {
+    const bool answered = netError == QNetworkReply::NoError && code > 0 && code < 300;
+    if (stop || (answered && written >= expected)) {
         running = false;
         return;
     }
@@ -298,7 +299,12 @@ void Downloader::Finished() {
     // A server that fails every request, in whatever way, would be asked again as fast as it
     // answers: from the second failure in a row on, the pause comes first.
     const bool wait = ++failures > 1;
-    if (code >= 300 && code <= 399) {
+    if (answered) {
+        // An answer that ended well with the file still short (cut to a length of its own, or
+        // empty) leaves the reader waiting for bytes nothing else would bring: the rest is asked
+        // for, as after any other failure.
+        Again(wait);
+    } else if (code >= 300 && code <= 399) {
         servers.removeOne(server);
         Again(wait);
     } else if (code == 500) {

@@ -247,6 +247,12 @@ void TstProgressive::statuses_data() {
         << QByteArray("{'rules': [{'host': 'dl', 'status': 503}]}") << 1 << false << 503 << QList<int>{0};
     QTest::newRow("599 fails the reader")
         << QByteArray("{'rules': [{'host': 'dl', 'status': 599}]}") << 3 << true << 599 << QList<int>{-1};
+    QTest::newRow("an answer cut short is continued")
+        << QByteArray("{'rules': [{'host': 'dl', 'length': 1000, 'count': 1}]}") << 1 << false << 0
+        << QList<int>{0, 1000};
+    QTest::newRow("empty answers are asked again")
+        << QByteArray("{'rules': [{'host': 'dl', 'length': 0, 'count': 2}]}") << 1 << false << 0
+        << QList<int>{0, 0, 0};
     QTest::newRow("500 starts the file again")
         << QByteArray("{'rules': [{'host': 'dl', 'status': 500, 'count': 1}]}") << 3 << true << 0
         << QList<int>{-1, 0};
